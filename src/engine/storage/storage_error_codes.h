@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// Native error codes of table-definition failures. Each message has its own code so that a
+// failure can be told apart without parsing its text.
+namespace engine::errc {
+inline constexpr std::int32_t UnknownDataType = 50001;
+inline constexpr std::int32_t UnsupportedDataType = 50002;
+inline constexpr std::int32_t MissingFieldName = 50003;
+inline constexpr std::int32_t InvalidFieldSize = 50004;
+inline constexpr std::int32_t InvalidBlobCompressionMode = 50005;
+inline constexpr std::int32_t IndexFieldNotFound = 50006;
+inline constexpr std::int32_t InvalidIndexName = 50007;
+inline constexpr std::int32_t DuplicateName = 50008;
+inline constexpr std::int32_t ConstraintNotImplemented = 50009;
+inline constexpr std::int32_t AutoincMaxExceeded = 50010;
+inline constexpr std::int32_t ConstraintIndexNotFound = 50011;
+inline constexpr std::int32_t ConstraintFieldNotFound = 50012;
+inline constexpr std::int32_t ConstraintNullViolated = 50013;
+inline constexpr std::int32_t PrimaryKeyDuplicate = 50014;
+inline constexpr std::int32_t UniqueDuplicate = 50015;
+inline constexpr std::int32_t ConstraintFieldMissing = 50016;
+inline constexpr std::int32_t CheckBelowMinimum = 50017;
+inline constexpr std::int32_t CheckAboveMaximum = 50018;
+inline constexpr std::int32_t MetadataReadShort = 50019;
+inline constexpr std::int32_t MetadataWriteShort = 50020;
+inline constexpr std::int32_t UnknownConstraintType = 50021;
+inline constexpr std::int32_t BlobBlockSizeZero = 50022;
+inline constexpr std::int32_t NoFields = 50023;
+inline constexpr std::int32_t InvalidTableHeader = 50024;
+inline constexpr std::int32_t HeaderReadShort = 50025;
+} // namespace engine::errc
