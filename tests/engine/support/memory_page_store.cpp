@@ -1,4 +1,4 @@
-#include "support/memory_page_store.h"
+#include "engine/support/memory_page_store.h"
 
 #include "engine/core/byte_order.h"
 #include "engine/core/engine_error.h"
