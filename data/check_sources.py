@@ -19,6 +19,13 @@ CYRILLIC = re.compile(r"[\u0400-\u04FF]")
 WORD_TOKEN = re.compile(r"[^\W\d_]+")
 MARKERS = "*_"
 
+# Characters a transcription may use, per dictionary (the demo word file is English).
+TRANSCRIPTION = {
+    "eng-bul-eng": set(" ,abdefghijklmnprstuvwzæðŋɑɒɔəɜɪʃʊʌʒˈˌːθ"),
+    "fra-bul-fra": set(" ,abdefgijklmnopstuvwyzøœɑɔəɛɥɲʁʃʒ\u0303"),
+}
+TRANSCRIPTION["demo"] = TRANSCRIPTION["eng-bul-eng"]
+
 # Letters a headword may be made of, per dictionary (besides blank, hyphen, apostrophe, dot).
 HEADWORD_LETTERS = {
     "eng-bul-eng": re.compile(r"^[a-z\u0430-\u044f\u0450\u045d' .\-]+$"),
@@ -63,6 +70,15 @@ class Checker:
             self.report(path, "last line has no line end")
         for number, line in enumerate(text.split("\n")[:-1] if text else [], start=1):
             yield number, line
+
+    def check_transcriptions(self, where, translation, allowed):
+        """Every transcription uses only the phonetic symbols of its language."""
+        if allowed is None:
+            return
+        for inside in re.findall(r"\[([^\]]*)\]", translation):
+            stray = sorted(set(inside) - allowed)
+            if stray:
+                self.report(where, f"transcription [{inside}] holds {''.join(stray)!r}")
 
     def check_markup(self, where, translation):
         """Transcription brackets and the bold/italic markers of one translation."""
@@ -128,6 +144,7 @@ class Checker:
             word, translation = entry
             if not translation.startswith("["):
                 self.report(where, "translation does not start with a transcription")
+            self.check_transcriptions(where, translation, TRANSCRIPTION["demo"])
             # The trainer masks every occurrence of the word; a piece of a longer word would be masked too.
             masked_part = translation.split("]", 1)[-1].lower()
             key = word.lower()
@@ -156,6 +173,7 @@ class Checker:
                     self.report(where, f"headword '{word}' mixes Latin and Cyrillic letters")
                 if LATIN.search(word) and not translation.startswith("["):
                     self.report(where, "foreign headword without a transcription first")
+                self.check_transcriptions(where, translation, TRANSCRIPTION.get(folder.name))
                 if word in seen:
                     self.report(where, f"duplicate headword '{word}' (first at {seen[word]})")
                 else:
