@@ -9,6 +9,7 @@
 
 // Console output of Google Benchmark plus, at the end, each benchmark's time as a multiple of
 // its peer's time measured in the same run; `peerOf` maps a benchmark's name to its peer's.
+// CPU time is compared, which stays meaningful when other work shares the machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::map<std::string, std::string> peerOf) : peerOf_(std::move(peerOf)) {}
@@ -17,15 +18,14 @@ public:
     {
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                nsPerIteration_[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                                                      toNs(r.time_unit);
+                nsPerIteration_[r.benchmark_name()] = r.GetAdjustedCPUTime() * toNs(r.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nRatios to the peer in this run (time per iteration):\n");
+        std::printf("\nRatios to the peer in this run (CPU time per iteration):\n");
         for (const auto& [name, ns] : nsPerIteration_) {
             const auto peer = peerOf_.find(name);
             if (peer == peerOf_.end())
