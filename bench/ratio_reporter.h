@@ -16,9 +16,16 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                nsPerIteration_[r.benchmark_name()] = r.GetAdjustedCPUTime() * toNs(r.time_unit);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            // With --benchmark_repetitions the fastest repetition counts: the others were
+            // slowed by something else.
+            const double ns = r.GetAdjustedCPUTime() * toNs(r.time_unit);
+            const auto [at, fresh] = nsPerIteration_.try_emplace(r.benchmark_name(), ns);
+            if (!fresh && ns < at->second)
+                at->second = ns;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -5,8 +5,8 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
