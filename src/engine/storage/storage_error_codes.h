@@ -31,3 +31,14 @@ inline constexpr std::int32_t NoFields = 50023;
 inline constexpr std::int32_t InvalidTableHeader = 50024;
 inline constexpr std::int32_t HeaderReadShort = 50025;
 } // namespace engine::errc
+
+// Table operations.
+namespace engine::errc {
+inline constexpr std::int32_t TableExclusiveByCursors = 54001;
+inline constexpr std::int32_t TableExclusiveByUser = 54002;
+inline constexpr std::int32_t TableLocked = 20209;
+inline constexpr std::int32_t NoActiveIndexForSearch = 54003;
+inline constexpr std::int32_t TableAlreadyExists = 30395;
+inline constexpr std::int32_t TableNotExists = 30396;
+inline constexpr std::int32_t IndexNotFound = 10325;
+} // namespace engine::errc
