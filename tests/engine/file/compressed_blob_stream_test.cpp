@@ -151,8 +151,9 @@ TEST(CompressedBLOBStream, ReadsAnyRangeOfTheContent)
                          Case{400000, 5, 0}, Case{17, 0, 0}}) {
         const Bytes got = readAt(s, c.position, c.count);
         ASSERT_EQ(got.size(), c.expected) << c.position;
-        if (c.expected > 0)
+        if (c.expected > 0) {
             EXPECT_EQ(got, slice(content, static_cast<std::size_t>(c.position), c.expected)) << c.position;
+        }
         EXPECT_EQ(s.position(), std::max<std::int64_t>(c.position, 0) + static_cast<std::int64_t>(c.expected));
     }
     EXPECT_EQ(s.seek(-5), 0);
