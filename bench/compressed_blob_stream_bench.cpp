@@ -1,6 +1,9 @@
 // Throughput of the compressed BLOB stream (over a memory stream) against zlib and bzip2 called
 // directly on the same blocks. Prints, after the usual table, the stream's throughput as a
-// ratio of the direct calls' for each algorithm and phase.
+// ratio of the direct calls' for each algorithm and phase. On a shared machine run it as
+//   compressed_blob_stream_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//       --benchmark_enable_random_interleaving=true
+// so that the ratios compare medians taken over the same stretch of time.
 
 #include "engine/file/compressed_blob_stream.h"
 #include "engine/file/memory_stream.h"
