@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <map>
@@ -87,6 +88,20 @@ public:
             }
         }
         flush();
+        dropClosingParagraph();
+    }
+
+    // A closing \par ends the last paragraph; it does not start another one. Without this, every
+    // read and write of the same text would add an empty paragraph.
+    void dropClosingParagraph()
+    {
+        QTextDocument& doc = *cursor_.document();
+        const QTextBlock last = doc.lastBlock();
+        if (last.length() > 1 || !last.previous().isValid())
+            return;
+        QTextCursor c(last);
+        c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
     }
 
 private:

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "qt_printers.h"
+
 // Answers every message box that opens while it lives (offscreen there is nobody to click),
 // keeping their texts in order. Boxes are answered with `answer` when they have that button,
 // else accepted.

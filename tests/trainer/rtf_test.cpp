@@ -61,4 +61,6 @@ TEST(RtfWriter, RoundTripsThroughTheReader)
     QTextDocument back;
     RtfReader::read(rtf, back);
     EXPECT_EQ(back.begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(back.blockCount(), 2) << "the closing \\par starts no paragraph";
+    EXPECT_EQ(RtfWriter::write(back), rtf) << "reading and writing again changes nothing";
 }
