@@ -23,9 +23,11 @@ std::string rtf(const char* plain)
 
 } // namespace
 
-platform::RecognizerSetup testRecognizerSetup()
+platform::RecognizerSetup testRecognizerSetup(bool withModel)
 {
     platform::RecognizerSetup setup = platform::RecognizerSetup::defaults();
+    if (!withModel)
+        setup.modelDir.clear();
     setup.userDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vokabo";
     setup.useMicrophone = false;
     return setup;
@@ -38,10 +40,10 @@ const std::vector<std::pair<std::string, std::string>> MainWindowTest::kDemoWord
     {"dog", rtf("[dɒg] куче")},
 };
 
-MainWindowTest::MainWindowTest()
+MainWindowTest::MainWindowTest(bool listening)
 {
     createWordFile(storage, kDemoFile.toStdString(), "demo", kDemoWords);
-    window = std::make_unique<VokaboWindow>(storage, testRecognizerSetup());
+    window = std::make_unique<VokaboWindow>(storage, testRecognizerSetup(listening));
 }
 
 MainWindowTest::~MainWindowTest() = default;

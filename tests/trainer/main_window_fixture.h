@@ -8,24 +8,26 @@
 #include <vector>
 
 #include "engine/access/memory_storage.h"
+#include "message_catcher.h"
 #include "qt_printers.h"
 #include "platform/recognition/sp_shared_reco_context.h"
 #include "trainer/vokabo_window.h"
 
 class QWidget;
 
-// The recognizer as the tests use it: the installed model, the user's data in the test's data
+// The recognizer as the tests use it: the installed model (or, when `withModel` is false, none,
+// so that the window starts without recognition, quickly), the user's data in the test's data
 // folder, no microphone.
-platform::RecognizerSetup testRecognizerSetup();
+platform::RecognizerSetup testRecognizerSetup(bool withModel = true);
 
 // The main window over a word file in memory. The word file "/words/demo.abs" holds the table
-// "demo" with kDemoWords.
+// "demo" with kDemoWords. The recognizer is set up only when the test listens.
 class MainWindowTest : public ::testing::Test {
 protected:
     static const std::vector<std::pair<std::string, std::string>> kDemoWords;
     static inline const QString kDemoFile = QStringLiteral("/words/demo.abs");
 
-    MainWindowTest();
+    explicit MainWindowTest(bool listening = false);
     ~MainWindowTest() override;
 
     // The control called `name`; fails the test when there is none.
@@ -45,6 +47,8 @@ protected:
     // Names of the pictures in pChecks, in order of their left edge: "happy" or "sad".
     std::vector<std::string> pictures() const;
 
+    // Answers every message box (offscreen nobody would) and keeps its text.
+    MessageCatcher messages;
     engine::MemoryStorageProvider storage;
     std::unique_ptr<VokaboWindow> window;
 };

@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, StartsCentredWithNothingOpen)
     EXPECT_TRUE(control<QWidget>("Memo1")->isHidden());
     EXPECT_FALSE(window->wordFileOpen());
     EXPECT_FALSE(window->sapi5Missing());
-    EXPECT_FALSE(window->recognitionMissing());
+    EXPECT_TRUE(window->recognitionMissing()) << "these tests start without the recognizer's model";
     EXPECT_EQ(window->programDir(), QCoreApplication::applicationDirPath());
 }
 
@@ -293,11 +293,8 @@ TEST_F(MainWindowTest, EditingOnlyInMemorising)
     EXPECT_FALSE(word1->isReadOnly()) << "writable until the next save";
 
     chooseExercise(1);
-    {
-        MessageCatcher catcher;
-        control<QToolButton>("nbInsert")->click();
-        EXPECT_EQ(catcher.texts, QStringList{QString::fromUtf8("Възможно само в упражнение \"Запомняне\"!")});
-    }
+    control<QToolButton>("nbInsert")->click();
+    EXPECT_EQ(messages.texts, QStringList{QString::fromUtf8("Възможно само в упражнение \"Запомняне\"!")});
     EXPECT_EQ(window->table1().state(), engine::TableState::Browse);
     EXPECT_EQ(window->table1().recordCount(), 4);
 
