@@ -7,6 +7,7 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
     for (qsizetype i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         button->setAutoExclusive(false);
+        button->setToolTip(items[i]);   // a narrow group may cut the caption off
         connect(button, &QRadioButton::clicked, this, [this, i] { setItemIndex(static_cast<int>(i)); });
         items_.append(button);
     }
@@ -33,5 +34,5 @@ void RadioGroup::resizeEvent(QResizeEvent* event)
     const int top = fontMetrics().height() + 2;
     const int step = (height() - top - 4) / count();
     for (int i = 0; i < count(); ++i)
-        items_[i]->setGeometry(8, top + i * step, width() - 12, step);
+        items_[i]->setGeometry(4, top + i * step, width() - 6, step);
 }
