@@ -152,13 +152,13 @@ DatabaseFile::~DatabaseFile()
 
 void DatabaseFile::requireOpen(const char* operation) const
 {
-    if (fd_ < 0)
+    if (!opened_)
         throw EngineError(30376, "Cannot perform this operation (%s) on a closed file", operation);
 }
 
 void DatabaseFile::requireClosed(const char* operation) const
 {
-    if (fd_ >= 0)
+    if (opened_)
         throw EngineError(30377, "Cannot perform this operation (%s) on a opened file", operation);
 }
 
@@ -244,6 +244,7 @@ void DatabaseFile::createFile(const std::string& name)
                           name, err, errorText(err));
     }
     fd_ = fd;
+    opened_ = true;
     name_ = name;
     access_ = AccessMode::ReadWrite;
     sharing_ = sharing;
@@ -265,6 +266,7 @@ void DatabaseFile::openFile(const std::string& name, AccessMode access, ShareMod
         throw EngineError(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s", name,
                           lastError_, errorText(lastError_));
     fd_ = fd;
+    opened_ = true;
     networkFailure_ = false;
 }
 
@@ -273,8 +275,9 @@ void DatabaseFile::closeFile()
     requireOpen("CloseFile");
     const int fd = fd_;
     fd_ = -1;
+    opened_ = false;
     heldRanges_.clear();
-    if (::close(fd) != 0) {
+    if (fd >= 0 && ::close(fd) != 0) {
         const int err = errno;
         throw EngineError(30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s", name_,
                           err, errorText(err));

@@ -46,10 +46,11 @@ public:
     // Closes the file; its byte locks vanish. Throws 30365 when the system reports a failure.
     void closeFile();
 
-    bool isOpen() const { return fd_ >= 0; }
+    // Open from createFile/openFile to closeFile, even while a lost handle is being reconnected.
+    bool isOpen() const { return opened_; }
     const std::string& fileName() const { return name_; }
     AccessMode accessMode() const { return access_; }
-    // The system handle, for diagnostics; −1 while closed.
+    // The system handle, for diagnostics; −1 while closed or lost.
     int nativeHandle() const { return fd_; }
 
     // File position (only the position calls use it; reads and writes name their offset).
@@ -133,6 +134,7 @@ private:
     static bool takeShareLocks(int fd, bool writable, Sharing sharing);
 
     int fd_ = -1;
+    bool opened_ = false;
     std::string name_;
     AccessMode access_ = AccessMode::Read;
     Sharing sharing_{false, false};
