@@ -6,13 +6,13 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <vector>
 
 #include "engine/core/engine_error.h"
 #include "engine/file/database_free_space_manager.h"
 #include "engine/file/disk_page_manager.h"
+#include "engine/file/file_test_support.h"
 #include "engine/support/temp_dir.h"
 
 using namespace engine;
@@ -20,27 +20,9 @@ using testing_support::TempDir;
 
 namespace {
 
-// Runs `f` and returns the native code and text of the EngineError it throws (0, "" if none).
-std::pair<int, std::string> engineFailure(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EngineError& e) {
-        return {e.nativeCode(), e.what()};
-    }
-    return {0, ""};
-}
-
-void writeBytes(const std::string& path, const std::vector<char>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<char> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using file_test::engineFailure;
+using file_test::readBytes;
+using file_test::writeBytes;
 
 std::string freshFile(const TempDir& dir, const std::string& name)
 {
