@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "engine/access/table.h"
 #include "platform/character/agent.h"
@@ -57,6 +58,8 @@ QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QString& captio
 {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QString::fromLatin1(name));
+    // The caption is never cut off where the font is wider than the window definition's.
+    place.setWidth(std::max(place.width(), box->sizeHint().width()));
     box->setGeometry(place);
     box->setChecked(checked);
     return box;
