@@ -6,16 +6,20 @@
 
 namespace {
 
-class DictionarySearch : public testing::Test {
-protected:
-    DictionarySearch()
+// Headwords of a small English dictionary, written before the dictionary is opened.
+struct SmallDictionary {
+    explicit SmallDictionary(engine::StorageProvider& provider)
     {
         createDictionaryFile(provider, "dict.abs",
                              {{"apple", "ябълка"}, {"house", "къща"}, {"houses", "(not a base form)"}, {"hous", "x"},
                               {"jump", "скачам"}, {"need", "нужда"}, {"cat", "котка"}, {"zoo", "зоопарк"}});
     }
+};
 
+class DictionarySearch : public testing::Test {
+protected:
     engine::MemoryStorageProvider provider;
+    SmallDictionary file{provider};
     OpenDictionary dict{provider, "dict.abs"};
 };
 
