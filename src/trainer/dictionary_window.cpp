@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <climits>
@@ -224,7 +225,7 @@ void DictionaryWindow::buildVoiceList()
             voiceList_->setCurrentIndex(0);
             cbVoicesChange();
         }
-        speedSlider_->setValue(voice_->rate());
+        setSpeed(voice_->rate());
     } catch (const std::exception&) {
         // Without first-generation voices the list holds the others only.
     }
@@ -305,7 +306,12 @@ int DictionaryWindow::speed() const
 
 void DictionaryWindow::setSpeed(int position)
 {
-    speedSlider_->setValue(position);
+    {
+        // The speed is applied here, so that its failure reaches the caller.
+        const QSignalBlocker quiet(speedSlider_);
+        speedSlider_->setValue(position);
+    }
+    TBSpeedChange();
 }
 
 void DictionaryWindow::SpeedButton1Click()

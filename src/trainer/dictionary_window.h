@@ -78,7 +78,8 @@ public:
     // selection.
     void setVoiceIndex(int index);
     int speed() const;
-    // Moves the speed slider, which applies the speed as the user's move does.
+    // Moves the speed slider and applies the speed as the user's move does. Throws when no
+    // entry of a non-empty voice list is selected (the slider has moved all the same).
     void setSpeed(int position);
 
     // Handlers, named after their controls and events.

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "engine/access/table.h"
 #include "platform/character/agent.h"
 #include "platform/character/character.h"
 #include "platform/recognition/sp_shared_reco_context.h"
@@ -23,7 +22,6 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("Vokabo");
 const QString kOptions = QStringLiteral("Опции");
 const QString kDictionary = QStringLiteral("Речник");
 
@@ -170,6 +168,11 @@ bool OptionsWindow::grammarFileOn() const
     return grammarFile_->isChecked();
 }
 
+const QAbstractButton* OptionsWindow::grammarFileOption() const
+{
+    return grammarFile_;
+}
+
 QString OptionsWindow::charactersFolder() const
 {
     return programDir_ + QStringLiteral("/chars");
@@ -211,14 +214,15 @@ void OptionsWindow::startCharacter()
             return;
         }
         characters_->setCurrentIndex(0);
-        platform::Agent& agent = main_.createAgent();
-        agent.setConnected(false);
+        auto* agent = new platform::Agent(&main_.window());
+        main_.setAgent(agent);
+        agent->setConnected(false);
         characterName_ = characters_->currentText();
         platform::Character& loaded =
-            agent.characters().load(characterName_, characterFile(charactersFolder(), characterName_));
+            agent->characters().load(characterName_, characterFile(charactersFolder(), characterName_));
         main_.setCharacter(&loaded);
-        agent.setConnected(true);
-        main_.hookCharacterNotifications();
+        agent->setConnected(true);
+        hookCharacterNotifications();
         main_.appendAnimationNames(loaded.animationNames());
     } catch (const std::exception&) {
         disableCharacterOptions(QStringLiteral("Инсталирайте MSAgentServer и MSCharachters!"));
@@ -279,7 +283,15 @@ void OptionsWindow::cbMSAgentClick()
     c->moveTo(at.x(), at.y(), kMoveSpeed);
     main_.clearAnimationNames();
     main_.appendAnimationNames(c->animationNames());
-    main_.hookCharacterNotifications();
+    hookCharacterNotifications();
+}
+
+void OptionsWindow::hookCharacterNotifications()
+{
+    // Hooked again each time the character is switched on: once is enough, so the old link goes.
+    QObject::disconnect(requestComplete_);
+    requestComplete_ = connect(main_.agent(), &platform::Agent::requestComplete, &main_.window(),
+                               [&main = main_](const platform::AgentRequestPtr& r) { main.characterRequestComplete(r); });
 }
 
 void OptionsWindow::cbMSAgentSoundClick()
@@ -297,20 +309,7 @@ void OptionsWindow::btnOKClick()
 void OptionsWindow::readSettings()
 {
     IniFile& ini = *settings_;
-    main_.setVoiceIndex(ini.readInteger(kMain, QStringLiteral("Диктор No:"), main_.voiceIndex()));
-    main_.setSpeed(ini.readInteger(kMain, QStringLiteral("Скорост"), main_.speed()));
-    main_.applyVoice();
-    main_.setTimerInterval(ini.readInteger(kMain, QStringLiteral("Времеинтервал"), main_.timerInterval()));
-    bookMark_->setChecked(ini.readBool(kMain, QStringLiteral("Запомни"), bookMark_->isChecked()));
-    if (bookMark_->isChecked()) {
-        const QString databaseFile = ini.readString(kMain, QStringLiteral("Име на база"), QString());
-        const QString tableName = ini.readString(kMain, QStringLiteral("Име на файл"),
-                                                 QString::fromStdString(main_.wordTable().tableName()));
-        main_.reopenWordFile(
-            databaseFile, tableName,
-            [&ini](int current) { return ini.readInteger(kMain, QStringLiteral("Позиция"), current); },
-            [&ini](int current) { return ini.readInteger(kMain, QStringLiteral("Упражнение"), current); });
-    }
+    main_.readSettings(ini, *bookMark_);
 
     const int top = ini.readInteger(kOptions, QStringLiteral("Горе"), y());
     const int left = ini.readInteger(kOptions, QStringLiteral("Ляво"), x());
@@ -360,7 +359,8 @@ void OptionsWindow::sayGoodbye()
         if (platform::Agent* agent = main_.agent()) {
             main_.setCharacter(nullptr);
             agent->characters().unload(characters_->currentText());
-            main_.freeAgent();
+            main_.setAgent(nullptr);
+            delete agent;
         }
     } catch (const std::exception&) {
         // The control then goes with the main window.
@@ -370,17 +370,7 @@ void OptionsWindow::sayGoodbye()
 void OptionsWindow::writeSettings()
 {
     IniFile& ini = *settings_;
-    ini.writeInteger(kMain, QStringLiteral("Диктор No:"), main_.voiceIndex());
-    ini.writeInteger(kMain, QStringLiteral("Скорост"), main_.speed());
-    ini.writeBool(kMain, QStringLiteral("Запомни"), bookMark_->isChecked());
-    ini.writeInteger(kMain, QStringLiteral("Времеинтервал"), main_.timerInterval());
-    engine::Table& words = main_.wordTable();
-    if (words.active()) {
-        ini.writeInteger(kMain, QStringLiteral("Упражнение"), main_.exercise());
-        ini.writeString(kMain, QStringLiteral("Име на база"), main_.wordDatabaseFileName());
-        ini.writeString(kMain, QStringLiteral("Име на файл"), QString::fromStdString(words.tableName()));
-        ini.writeInteger(kMain, QStringLiteral("Позиция"), static_cast<int>(words.recNo()));
-    }
+    main_.writeSettings(ini, bookMark_->isChecked());
 
     ini.writeInteger(kOptions, QStringLiteral("Горе"), y());
     ini.writeInteger(kOptions, QStringLiteral("Ляво"), x());

@@ -7,6 +7,7 @@
 class DictionaryWindow;
 class IniFile;
 class MainWindowLink;
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -42,6 +43,10 @@ public:
     bool characterInUse() const;
     // "Използвай граматичен файл".
     bool grammarFileOn() const;
+    // The controls the main window's exercises read: the character list "cbAgents" and the
+    // option "cbGrammarFile".
+    const QComboBox* characterList() const { return characters_; }
+    const QAbstractButton* grammarFileOption() const;
 
     // How long shut-down waits for the farewell wave, in milliseconds.
     int farewellWaitMs = 3400;
@@ -56,6 +61,7 @@ public:
 private:
     void buildControls();
     void startCharacter();
+    void hookCharacterNotifications();
     void disableCharacterOptions(const QString& why);
     void readSettings();
     void writeSettings();
@@ -69,6 +75,7 @@ private:
     QString programDir_;
     std::unique_ptr<IniFile> settings_;
     QString characterName_;
+    QMetaObject::Connection requestComplete_;
     bool noCharacters_ = false;
 
     QPushButton* recognizerButtons_[7] = {};

@@ -1,6 +1,9 @@
 #include "fake_main_window.h"
 
+#include <QAbstractButton>
 #include <stdexcept>
+
+#include "trainer/ini_file.h"
 
 FakeMainWindow::~FakeMainWindow()
 {
@@ -20,51 +23,31 @@ void FakeMainWindow::openWordFile(const std::string& fileName, const std::string
     table.open();
 }
 
-void FakeMainWindow::setVoiceIndex(int index)
+void FakeMainWindow::readSettings(const IniFile& settings, QAbstractButton& bookMark)
 {
-    voice = index >= 0 && index < voiceCount ? index : -1;
-    calls << QStringLiteral("setVoiceIndex %1").arg(index);
+    calls << "readSettings";
+    if (failReading)
+        throw std::out_of_range("List index out of bounds (99)");
+    voice = settings.readInteger("Vokabo", "Диктор No:", voice);
+    bookMark.setChecked(settings.readBool("Vokabo", "Запомни", bookMark.isChecked()));
 }
 
-void FakeMainWindow::setSpeed(int position)
+void FakeMainWindow::writeSettings(IniFile& settings, bool bookMark)
 {
-    speedValue = position;
-    calls << QStringLiteral("setSpeed %1").arg(position);
+    calls << "writeSettings";
+    settings.writeInteger("Vokabo", "Диктор No:", voice);
+    settings.writeBool("Vokabo", "Запомни", bookMark);
 }
 
-void FakeMainWindow::applyVoice()
+void FakeMainWindow::setAgent(platform::Agent* agent)
 {
-    calls << "applyVoice";
-    if (voice < 0)
-        throw std::out_of_range("List index out of bounds (-1)");
+    calls << (agent ? "setAgent" : "setAgent null");
+    agentControl = agent;
 }
 
-void FakeMainWindow::setTimerInterval(int value)
+void FakeMainWindow::characterRequestComplete(const platform::AgentRequestPtr& request)
 {
-    interval = value;
-    calls << QStringLiteral("setTimerInterval %1").arg(value);
-}
-
-void FakeMainWindow::reopenWordFile(const QString& databaseFile, const QString& tableName,
-                                    const StoredValue& position, const StoredValue& exercise)
-{
-    calls << QStringLiteral("reopenWordFile '%1' '%2' position %3 exercise %4")
-                 .arg(databaseFile, tableName)
-                 .arg(position(-7))
-                 .arg(exercise(-8));
-}
-
-platform::Agent& FakeMainWindow::createAgent()
-{
-    calls << "createAgent";
-    agentControl = std::make_unique<platform::Agent>(&widget);
-    return *agentControl;
-}
-
-void FakeMainWindow::freeAgent()
-{
-    calls << "freeAgent";
-    agentControl.reset();
+    finishedRequests << request->detail();
 }
 
 QString FakeMainWindow::shownWord() const

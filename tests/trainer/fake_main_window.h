@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -9,9 +10,9 @@
 #include "platform/character/agent.h"
 #include "trainer/main_window_link.h"
 
-// A main window as the dialogs see it: controls held as plain values, every call the dialogs
-// make written to `calls` in order ("setSpeed 5", "applyVoice", ...), and the word file a real
-// word table ("Database1"/"Table1" on "base").
+// A main window as the dialogs see it: its settings section reduced to the voice number, the
+// calls that matter to the order of things written to `calls`, and the word file a real word
+// table ("Database1"/"Table1" on "base").
 class FakeMainWindow : public MainWindowLink {
 public:
     explicit FakeMainWindow(engine::StorageProvider& storage) : database("Database1", storage) {}
@@ -21,24 +22,14 @@ public:
     void openWordFile(const std::string& fileName, const std::string& tableName);
 
     QWidget& window() override { return widget; }
-    int voiceIndex() const override { return voice; }
-    void setVoiceIndex(int index) override;
-    int speed() const override { return speedValue; }
-    void setSpeed(int position) override;
-    void applyVoice() override;
-    int timerInterval() const override { return interval; }
-    void setTimerInterval(int value) override;
-    QString wordDatabaseFileName() const override { return QString::fromStdString(database.databaseFileName()); }
-    void reopenWordFile(const QString& databaseFile, const QString& tableName, const StoredValue& position,
-                        const StoredValue& exercise) override;
-    bool sapi5Missing() const override { return false; }
+    void readSettings(const IniFile& settings, QAbstractButton& bookMark) override;
+    void writeSettings(IniFile& settings, bool bookMark) override;
     bool recognitionMissing() const override { return noRecognition; }
     platform::SpSharedRecoContext* recoContext() override { return nullptr; }
-    platform::Agent* agent() override { return agentControl.get(); }
-    platform::Agent& createAgent() override;
-    void freeAgent() override;
+    platform::Agent* agent() override { return agentControl; }
+    void setAgent(platform::Agent* agent) override;
     void setCharacter(platform::Character* c) override { character = c; }
-    void hookCharacterNotifications() override { calls << "hook"; }
+    void characterRequestComplete(const platform::AgentRequestPtr& request) override;
     void clearAnimationNames() override { animationNames.clear(); }
     void appendAnimationNames(const QStringList& names) override { animationNames << names; }
 
@@ -49,15 +40,14 @@ public:
 
     QStringList calls;
     QWidget widget;
-    int voice = 0;
-    int voiceCount = 3;             // entries of the voice list
-    int speedValue = 0;
-    int interval = 2;
+    int voice = 0;                  // read from and written to "Vokabo"/"Диктор No:"
     int exerciseIndex = 0;
+    bool failReading = false;       // reading the section "Vokabo" fails
     bool noRecognition = false;
-    std::unique_ptr<platform::Agent> agentControl;
+    QPointer<platform::Agent> agentControl;
     platform::Character* character = nullptr;
     QStringList animationNames;
+    QStringList finishedRequests;
     engine::Database database;
     engine::Table table{"Table1"};
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "dictionary_fixture.h"
@@ -19,7 +20,6 @@
 #include "trainer/ini_file.h"
 #include "trainer/options_window.h"
 #include "trainer/sapi4_speech.h"
-#include "word_file_fixture.h"
 
 namespace {
 
@@ -93,15 +93,14 @@ protected:
 
 } // namespace
 
-TEST_F(OptionsWindowTest, CreationPushesTheSettingsIntoTheWindowsInOrder)
+TEST_F(OptionsWindowTest, CreationPushesTheSettingsIntoTheWindows)
 {
-    writeSettings({"[Vokabo]", "Диктор No:=2", "Скорост=5", "Времеинтервал=7", "Запомни=1",
-                   "Име на база=/words.abs", "Име на файл=words", "Позиция=4", "Упражнение=3", "",
-                   "[Опции]", "Горе=120", "Ляво=140", "Граматика=0", "", "[Речник]", "Горе=30", "Ляво=40",
-                   "Диктор No:=1", "Скорост=-3"});
+    writeSettings({"[Vokabo]", "Диктор No:=2", "Запомни=0", "", "[Опции]", "Горе=120", "Ляво=140", "Граматика=0",
+                   "", "[Речник]", "Горе=30", "Ляво=40", "Диктор No:=1", "Скорост=-3"});
     create();
-    EXPECT_EQ(main.calls, (QStringList{"setVoiceIndex 2", "setSpeed 5", "applyVoice", "setTimerInterval 7",
-                                       "reopenWordFile '/words.abs' 'words' position 4 exercise 3"}));
+    EXPECT_EQ(main.calls, QStringList{"readSettings"});
+    EXPECT_EQ(main.voice, 2);
+    EXPECT_FALSE(control<QCheckBox>("cbBookMark")->isChecked());
     EXPECT_EQ(options->pos(), QPoint(140, 120));
     EXPECT_FALSE(options->grammarFileOn());
     EXPECT_EQ(dictionary->pos(), QPoint(40, 30));
@@ -111,73 +110,57 @@ TEST_F(OptionsWindowTest, CreationPushesTheSettingsIntoTheWindowsInOrder)
 
 TEST_F(OptionsWindowTest, FirstStartKeepsEveryDefault)
 {
+    const QPoint dictionaryAt = dictionary->pos();
     create();
     EXPECT_TRUE(QFileInfo(settingsFolder()).isDir());
-    EXPECT_EQ(main.calls, (QStringList{"setVoiceIndex 0", "setSpeed 0", "applyVoice", "setTimerInterval 2",
-                                       "reopenWordFile '' '' position -7 exercise -8"}));
     EXPECT_TRUE(options->grammarFileOn());
     EXPECT_TRUE(control<QCheckBox>("cbBookMark")->isChecked());
+    EXPECT_EQ(dictionary->pos(), dictionaryAt);
     EXPECT_EQ(dictionary->voiceIndex(), 0);
 }
 
 TEST_F(OptionsWindowTest, AFailingStepEndsTheReadingSilently)
 {
-    writeSettings({"[Vokabo]", "Диктор No:=99", "Времеинтервал=7", "[Опции]", "Граматика=0", "[Речник]",
-                   "Скорост=4"});
+    writeSettings({"[Опции]", "Граматика=0", "[Речник]", "Скорост=4"});
+    main.failReading = true;
     create();
-    EXPECT_EQ(main.calls, (QStringList{"setVoiceIndex 99", "setSpeed 0", "applyVoice"}));
-    EXPECT_EQ(main.interval, 2);
     EXPECT_TRUE(options->grammarFileOn());
     EXPECT_EQ(dictionary->speed(), 0);
-}
 
-TEST_F(OptionsWindowTest, WithoutBookmarkTheWordFileIsNotReopened)
-{
-    writeSettings({"[Vokabo]", "Запомни=0", "Име на база=/words.abs"});
+    // A stored dictionary voice beyond the list ends the reading at its application.
+    options.reset();
+    writeSettings({"[Речник]", "Горе=30", "Диктор No:=999", "Скорост=4"});
+    main.failReading = false;
     create();
-    EXPECT_FALSE(control<QCheckBox>("cbBookMark")->isChecked());
-    EXPECT_EQ(main.calls.filter("reopen"), QStringList{});
+    EXPECT_EQ(dictionary->y(), 30);
+    EXPECT_EQ(dictionary->voiceIndex(), -1);
+    EXPECT_EQ(dictionary->speed(), 4);   // the slider was set before the voice was applied
 }
 
 TEST_F(OptionsWindowTest, DestructionWritesEverySectionInOrder)
 {
-    createWordFile(provider, "/words.abs", "words", {{"cat", "котка"}, {"dog", "куче"}});
-    main.openWordFile("/words.abs", "words");
-    main.table.last();
-    main.exerciseIndex = 4;
+    writeSettings({"[Речник]", "Скорост=3"});
     create();
     main.voice = 1;
-    main.interval = 9;
     options->move(15, 25);
+    dictionary->move(35, 45);
     options.reset();
 
-    EXPECT_EQ(keysOf("Vokabo"), (QStringList{"Диктор No:", "Скорост", "Запомни", "Времеинтервал", "Упражнение",
-                                              "Име на база", "Име на файл", "Позиция"}));
+    EXPECT_EQ(main.calls, (QStringList{"readSettings", "writeSettings"}));
+    EXPECT_EQ(keysOf("Vokabo"), (QStringList{"Диктор No:", "Запомни"}));
     EXPECT_EQ(keysOf("Опции"),
               (QStringList{"Горе", "Ляво", "Граматика", "Използвай герой", "Герой звук", "Герой"}));
-    EXPECT_EQ(keysOf("Речник"), (QStringList{"Горе", "Ляво", "Диктор No:", "Скорост"}));
+    EXPECT_EQ(keysOf("Речник"), (QStringList{"Скорост", "Горе", "Ляво", "Диктор No:"}));
     IniFile ini(settingsPath());
     EXPECT_EQ(ini.readInteger("Vokabo", "Диктор No:", -1), 1);
-    EXPECT_EQ(ini.readInteger("Vokabo", "Времеинтервал", -1), 9);
-    EXPECT_EQ(ini.readInteger("Vokabo", "Упражнение", -1), 4);
-    EXPECT_EQ(ini.readString("Vokabo", "Име на база", ""), "/words.abs");
-    EXPECT_EQ(ini.readString("Vokabo", "Име на файл", ""), "words");
-    EXPECT_EQ(ini.readInteger("Vokabo", "Позиция", -1), 2);
     EXPECT_EQ(ini.readInteger("Опции", "Горе", -1), 25);
     EXPECT_EQ(ini.readInteger("Опции", "Ляво", -1), 15);
+    EXPECT_EQ(ini.readInteger("Опции", "Граматика", -1), 1);
+    EXPECT_EQ(ini.readInteger("Опции", "Използвай герой", -1), 0);
     EXPECT_EQ(ini.readInteger("Опции", "Герой", 0), -1);   // no character installed
-}
-
-TEST_F(OptionsWindowTest, ExitWithoutWordFileKeepsTheStoredWordFile)
-{
-    writeSettings({"[Vokabo]", "Запомни=0", "Име на база=/old.abs", "Позиция=12"});
-    create();
-    options.reset();
-    IniFile ini(settingsPath());
-    EXPECT_EQ(ini.readString("Vokabo", "Име на база", ""), "/old.abs");
-    EXPECT_EQ(ini.readInteger("Vokabo", "Позиция", -1), 12);
-    EXPECT_EQ(keysOf("Vokabo"), (QStringList{"Запомни", "Име на база", "Позиция", "Диктор No:", "Скорост",
-                                              "Времеинтервал"}));
+    EXPECT_EQ(ini.readInteger("Речник", "Горе", -1), 45);
+    EXPECT_EQ(ini.readInteger("Речник", "Ляво", -1), 35);
+    EXPECT_EQ(ini.readInteger("Речник", "Скорост", -1), 3);
 }
 
 TEST_F(OptionsWindowTest, MissingRecognitionDisablesTheRecognizerButtons)
@@ -200,7 +183,7 @@ TEST_F(OptionsWindowTest, NoCharacterFilesDisablesTheCharacterOptions)
         EXPECT_FALSE(control<QCheckBox>(name)->isEnabled()) << name;
     }
     EXPECT_EQ(control<QLabel>("lblAgentErrText")->text(), "Инсталирайте само герои: Merlin, Peddy, Genie!");
-    EXPECT_EQ(main.calls.filter("Agent"), QStringList{});
+    EXPECT_EQ(main.agent(), nullptr);
 }
 
 TEST(CharacterFiles, OnlyMerlinPeedyAndGenieAreOffered)
@@ -246,11 +229,17 @@ TEST_F(OptionsWithCharacters, LoadsTheFirstCharacterAndAppliesTheStoredChoice)
     EXPECT_EQ(main.agent()->characters().names(), QStringList{"peedy"});   // merlin was unloaded
     EXPECT_FALSE(main.character->soundEffectsOn());
     EXPECT_EQ(main.animationNames, main.character->animationNames());
-    EXPECT_TRUE(main.calls.contains("hook"));
+    // The stored choice greets: "Wave", then "RestPose", reported to the main window.
+    QElapsedTimer clock;
+    clock.start();
+    while (!main.finishedRequests.contains("RestPose") && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(main.finishedRequests.contains("Wave"));
+    EXPECT_TRUE(main.finishedRequests.contains("RestPose"));
 
     options.reset();   // waves goodbye, unloads and frees the control
     EXPECT_EQ(main.agent(), nullptr);
-    EXPECT_TRUE(main.calls.contains("freeAgent"));
+    EXPECT_TRUE(main.calls.contains("setAgent null"));
     IniFile ini(settingsPath());
     EXPECT_EQ(ini.readInteger("Опции", "Герой", -1), 1);
     EXPECT_EQ(ini.readInteger("Опции", "Използвай герой", -1), 1);
