@@ -18,8 +18,7 @@
 #include "trainer/dictionary_search.h"
 #include "trainer/klip_cb_viewer.h"
 #include "trainer/message_box.h"
-#include "trainer/sapi4_speech.h"
-#include "trainer/speech_output_rules.h"
+#include "trainer/sapi4_engine.h"
 #include "trainer/widgets/data_source.h"
 #include "trainer/widgets/db_grid.h"
 #include "trainer/widgets/db_navigator.h"
@@ -37,9 +36,6 @@ const DictionaryWindow::DictionaryFile DictionaryWindow::kFrenchDictionary{
     "/Dictionaries/fra-bul-fra.ABS", "Не може да намери базата данни на речника fra-bul-fra.abs"};
 
 namespace {
-
-const QString kSapi5 = QStringLiteral("SAPI5");
-const QString kSapi4 = QStringLiteral("SAPI4");
 
 QFont pixelFont(const QString& family, int pixels)
 {
@@ -60,7 +56,7 @@ QToolButton* makeSpeedButton(QWidget* parent, const char* name, const QString& h
 
 } // namespace
 
-DictionaryWindow::DictionaryWindow(engine::StorageProvider& storage, const QString& programDir, Sapi4Speech& sapi4,
+DictionaryWindow::DictionaryWindow(engine::StorageProvider& storage, const QString& programDir, Sapi4Engine& sapi4,
                                    QWidget* parent)
     : QWidget(parent, Qt::Window), storage_(storage), programDir_(programDir), sapi4_(sapi4),
       database_("Database2", storage)
@@ -217,7 +213,7 @@ void DictionaryWindow::buildVoiceList()
         voice_ = std::make_unique<platform::SpVoice>();
         const QList<platform::VoiceToken> tokens = voice_->getVoices();
         for (int i = 0; i < tokens.size(); ++i) {
-            voices_.push_back({kSapi5, tokens[i], i});
+            voices_.push_back({SpeechVersion::kSapi5, i, tokens[i]});
             voiceList_->addItem(tokens[i].attribute(QStringLiteral("Name")));
         }
         if (!tokens.isEmpty()) {
@@ -230,11 +226,15 @@ void DictionaryWindow::buildVoiceList()
         // Without first-generation voices the list holds the others only.
     }
 
-    sapi4_.createAudioDestination();
+    try {
+        sapi4_.createAudioDestination();
+    } catch (const std::exception&) {
+        // Without a destination the second-generation voices say nothing.
+    }
     try {
         const QStringList names = sapi4_.enumerateVoices();
         for (int i = 0; i < names.size(); ++i) {
-            voices_.push_back({kSapi4, std::nullopt, i});
+            voices_.push_back({SpeechVersion::kSapi4, i, std::nullopt});
             voiceList_->addItem(names[i]);
         }
         if (voiceList_->count() > 0)
@@ -242,7 +242,11 @@ void DictionaryWindow::buildVoiceList()
     } catch (const std::exception&) {
         // Without second-generation voices the list holds the others only.
     }
-    sapi4_.selectSavedVoice();
+    try {
+        sapi4_.selectVoice();
+    } catch (const std::exception&) {
+        // Without a central the second-generation voices say nothing.
+    }
 }
 
 void DictionaryWindow::setEditable(bool editable)
@@ -251,7 +255,7 @@ void DictionaryWindow::setEditable(bool editable)
     translation_->setReadOnly(!editable);
 }
 
-const DictionaryWindow::SpeechVersion& DictionaryWindow::selectedVoice() const
+const SpeechVersion& DictionaryWindow::selectedVoice() const
 {
     const int i = voiceList_->currentIndex();
     if (i < 0 || i >= static_cast<int>(voices_.size()))
@@ -317,12 +321,12 @@ void DictionaryWindow::setSpeed(int position)
 void DictionaryWindow::SpeedButton1Click()
 {
     const SpeechVersion& entry = selectedVoice();
-    if (entry.version == kSapi4) {
+    if (entry.version == SpeechVersion::kSapi4) {
         if (!sapi4_.central())
             return;
         const QString headword = QString::fromStdString(table_.fieldNamed("word").asString());
         try {
-            sapi4_.speak(speedTag(speed()), headword);
+            sapi4_.speak(headword, speed());
         } catch (const std::exception&) {
             // A voice that fails says nothing.
         }
@@ -398,7 +402,7 @@ void DictionaryWindow::cbVoicesChange()
     if (voices_.empty())
         return;
     const SpeechVersion& entry = selectedVoice();
-    if (entry.version == kSapi5) {
+    if (entry.version == SpeechVersion::kSapi5) {
         voice_->setVoice(*entry.token);
         voice_->skip(QStringLiteral("Sentence"), INT_MAX);
         voice_->setRate(speed());
@@ -412,9 +416,10 @@ void DictionaryWindow::TBSpeedChange()
     if (voices_.empty())
         return;
     const SpeechVersion& entry = selectedVoice();
-    if (entry.version == kSapi4) {
+    if (entry.version == SpeechVersion::kSapi4) {
         try {
-            sapi4_.inject(QStringLiteral("\\Spd=%1\\").arg(speed()));
+            if (platform::TtsCentral* central = sapi4_.central())
+                central->inject(QStringLiteral("\\Spd=%1\\").arg(speed()));
         } catch (const std::exception&) {
             // The speaking step sends its own speed before every headword.
         }

@@ -4,12 +4,11 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "engine/access/database.h"
 #include "engine/access/table.h"
-#include "platform/speech/voice_token.h"
+#include "trainer/speech_version.h"
 
 class DataSource;
 class DBGrid;
@@ -21,7 +20,7 @@ class QComboBox;
 class QMenu;
 class QSlider;
 class QToolButton;
-class Sapi4Speech;
+class Sapi4Engine;
 class WordFileLink;
 
 namespace platform {
@@ -52,7 +51,7 @@ public:
     // Opens the user dictionary from `programDir` + "/Dictionaries" through `storage` and
     // builds the voice list (voices that cannot be set up are left out silently). `storage`
     // and `sapi4` must outlive the window.
-    DictionaryWindow(engine::StorageProvider& storage, const QString& programDir, Sapi4Speech& sapi4,
+    DictionaryWindow(engine::StorageProvider& storage, const QString& programDir, Sapi4Engine& sapi4,
                      QWidget* parent = nullptr);
     ~DictionaryWindow() override;
 
@@ -106,13 +105,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The entry each voice list item carries.
-    struct SpeechVersion {
-        QString version;                              // "SAPI5" or "SAPI4"
-        std::optional<platform::VoiceToken> token;    // first-generation voices only
-        int index = 0;                                // position in its own enumeration
-    };
-
     void buildControls();
     void buildVoiceList();
     void setEditable(bool editable);
@@ -121,7 +113,7 @@ private:
 
     engine::StorageProvider& storage_;
     QString programDir_;
-    Sapi4Speech& sapi4_;
+    Sapi4Engine& sapi4_;
     WordFileLink* wordFile_ = nullptr;
 
     engine::Database database_;

@@ -13,7 +13,7 @@
 #include "fake_main_window.h"
 #include "message_catcher.h"
 #include "trainer/dictionary_window.h"
-#include "trainer/sapi4_speech.h"
+#include "trainer/sapi4_engine.h"
 #include "trainer/widgets/db_grid.h"
 #include "trainer/widgets/db_navigator.h"
 #include "trainer/widgets/db_rich_edit.h"
@@ -53,7 +53,7 @@ protected:
     void chooseEnglish() { control<QToolButton>("SpeedButton3")->click(); }
 
     engine::MemoryStorageProvider provider;
-    Sapi4Speech sapi4;
+    Sapi4Engine sapi4;
     FakeMainWindow main{provider};
     std::unique_ptr<DictionaryWindow> window;
 };

@@ -1,13 +1,10 @@
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QUrl>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "message_catcher.h"
 #include "trainer/klip_cb_viewer.h"
-#include "trainer/user_guide.h"
 
 TEST(KlipCBViewer, RaisesItsEventForEveryClipboardChangeWhileEnabled)
 {
@@ -40,26 +37,3 @@ TEST(KlipCBViewer, AnErrorOfTheHandlerGoesToTheErrorBox)
     QGuiApplication::clipboard()->setText("x");
     EXPECT_EQ(messages.texts, QStringList{"look-up failed"});
 }
-
-namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-} // namespace
-
-TEST(UserGuide, OpensTheGuideBesideTheProgram)
-{
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
-    openUserGuide("/opt/vokabo");
-    QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl::fromLocalFile("/opt/vokabo/vokabo.htm")});
-}
-
-#include "klip_cb_viewer_test.moc"

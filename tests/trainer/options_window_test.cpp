@@ -19,7 +19,7 @@
 #include "trainer/dictionary_window.h"
 #include "trainer/ini_file.h"
 #include "trainer/options_window.h"
-#include "trainer/sapi4_speech.h"
+#include "trainer/sapi4_engine.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ protected:
 
     QTemporaryDir temp;
     engine::MemoryStorageProvider provider;
-    Sapi4Speech sapi4;
+    Sapi4Engine sapi4;
     FakeMainWindow main{provider};
     std::unique_ptr<DictionaryWindow> dictionary;
     std::unique_ptr<OptionsWindow> options;
