@@ -4,7 +4,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QPixmap>
 #include <QScreen>
+
+#include "trainer/widgets/glyphs.h"
 
 namespace {
 
@@ -51,9 +54,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent)
     icon->setObjectName(QStringLiteral("ProgramIcon"));
     icon->setGeometry(8, 8, 65, 57);
     icon->setScaledContents(true);
-    const QIcon appIcon = QApplication::windowIcon();
-    if (!appIcon.isNull())
-        icon->setPixmap(appIcon.pixmap(65, 57));
+    icon->setPixmap(QPixmap(programDir() + QStringLiteral("/icons/vokabo.png")));
 
     addLabel(panel, "ProductName", QStringLiteral("Име на продукта: Vokabo"), {88, 16});
     addLabel(panel, "Version", QStringLiteral("Version: 1.0"), {88, 35});

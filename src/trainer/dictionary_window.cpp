@@ -144,17 +144,22 @@ void DictionaryWindow::buildControls()
     const struct {
         const char* name;
         const char* hint;
-        const char* text;
+        const char* glyph;
+        const char* text;   // where the glyph is missing
         void (DictionaryWindow::*click)();
     } buttons[] = {
-        {"SpeedButton2", "Потребителски речник", "П", &DictionaryWindow::SpeedButton2Click},
-        {"SpeedButton3", "Английско-българо-английски", "EN", &DictionaryWindow::SpeedButton3Click},
-        {"SpeedButton4", "Френско-българо-френски", "FR", &DictionaryWindow::SpeedButton4Click},
+        {"SpeedButton2", "Потребителски речник", "dict_user", "П", &DictionaryWindow::SpeedButton2Click},
+        {"SpeedButton3", "Английско-българо-английски", "dict_eng", "EN", &DictionaryWindow::SpeedButton3Click},
+        {"SpeedButton4", "Френско-българо-френски", "dict_fra", "FR", &DictionaryWindow::SpeedButton4Click},
     };
     int left = 0;
     for (const auto& b : buttons) {
         QToolButton* button = makeSpeedButton(panel, b.name, QString::fromUtf8(b.hint), {left, 0, 23, 22});
-        button->setText(QString::fromUtf8(b.text));
+        const QIcon icon = glyph(QString::fromLatin1(b.glyph));
+        if (icon.isNull())
+            button->setText(QString::fromUtf8(b.text));
+        else
+            button->setIcon(icon);
         button->setCheckable(true);
         dictionaryButtons_->addButton(button);
         connect(button, &QToolButton::clicked, this, [this, click = b.click] { runGuarded([&] { (this->*click)(); }, this); });
