@@ -30,4 +30,24 @@ inline constexpr std::int32_t BlobBlockSizeZero = 50022;
 inline constexpr std::int32_t NoFields = 50023;
 inline constexpr std::int32_t InvalidTableHeader = 50024;
 inline constexpr std::int32_t HeaderReadShort = 50025;
+
+// Record pages and the record manager.
+inline constexpr std::int32_t RecordTooLarge = 52001;
+inline constexpr std::int32_t InvalidRecordsOnPage = 52002;
+inline constexpr std::int32_t RecordPageFull = 52003;
+inline constexpr std::int32_t RecordNotFoundOnPage = 52004;
+inline constexpr std::int32_t RecordNotFound = 52005;
+inline constexpr std::int32_t RecNoTooLarge = 52006;
+inline constexpr std::int32_t RecordPageNotIndexed = 52007;
+inline constexpr std::int32_t RecordPageIndexMismatch = 52008;
+inline constexpr std::int32_t CannotRepairLargeTable = 52009;
+
+// BLOB pages, the BLOB manager and its cache.
+inline constexpr std::int32_t BlobPageFull = 53001;
+inline constexpr std::int32_t InvalidBlobId = 53002;
+inline constexpr std::int32_t BlobNotFound = 53003;
+inline constexpr std::int32_t BlobReadFailed = 53004;
+inline constexpr std::int32_t BlobCacheNotReleased = 53005;
+inline constexpr std::int32_t BlobPageEmpty = 53006;
+inline constexpr std::int32_t InvalidBlobSize = 53007;
 } // namespace engine::errc
