@@ -82,7 +82,7 @@ TEST(BlobFieldStream, RefusesUnusableSettingsAndSizes)
         BlobFieldStream s(fields[1], StoredBlob{0, -1, {}});
         FAIL() << "negative size accepted";
     } catch (const EngineError& e) {
-        EXPECT_STREQ(e.what(), "Invalid blob field size - Native error: 53007");
+        EXPECT_STREQ(e.what(), "Invalid blob field size - Native error: 53006");
     }
 }
 
