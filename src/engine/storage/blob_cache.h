@@ -6,15 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "engine/storage/stored_blob.h"
+
 namespace engine {
 
-// A BLOB value that a cursor is reading or editing: the stored bytes of its stream, held in
-// memory, with the stream's block count and the value's length.
+// A BLOB value that a cursor is reading or editing, in its stored form and held in memory;
+// modified while it differs from what the record's reference points at.
 struct BlobCacheItem {
-    std::int32_t blockCount = 0;
-    std::int64_t size = 0;
+    StoredBlob value;
     bool modified = false;
-    std::vector<std::byte> stored;
 };
 
 // The BLOB values of one table that its cursors hold, found by the 4-byte handle that a record
