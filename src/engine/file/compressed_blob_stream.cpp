@@ -142,16 +142,15 @@ std::span<const std::byte> CompressedBLOBStream::readBlock(std::size_t block)
     const auto& [header, headerPosition] = headers_[block];
     const std::int64_t at = headerPosition + kHeaderSize;
     std::size_t got = 0;
-    Bytes packed;
     if (header.compSize > 0 && header.compSize <= underlying_.size() - at &&
         underlying_.seek(at) == at) {
-        packed.resize(static_cast<std::size_t>(header.compSize));
-        got = underlying_.read(packed);
+        packed_.resize(static_cast<std::size_t>(header.compSize));
+        got = underlying_.read(packed_);
     }
     if (header.compSize <= 0 || got != static_cast<std::size_t>(header.compSize))
         throw EngineError(10086, kShortRead, at, underlying_.size(), header.compSize, got);
 
-    auto content = decompressBuffer(desc_.compAlg, packed, static_cast<std::size_t>(header.uncompSize));
+    auto content = decompressBuffer(desc_.compAlg, packed_, static_cast<std::size_t>(header.uncompSize));
     if (!content)
         throw EngineError(10087, "Decompress buffer failed. CompAlg = %d, InSize = %d, OutSize = %d",
                           desc_.compAlg, header.compSize, header.uncompSize);

@@ -109,6 +109,7 @@ private:
     static constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
     std::size_t currentBlock_ = kNoBlock;
     Bytes currentContent_;
+    Bytes packed_;   // compressed bytes of the block being read, reused from block to block
 };
 
 } // namespace engine
