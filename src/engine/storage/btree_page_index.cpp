@@ -4,6 +4,7 @@
 
 #include "engine/core/byte_order.h"
 #include "engine/core/engine_error.h"
+#include "engine/storage/btree_verifier.h"
 #include "engine/storage/storage_error_codes.h"
 
 namespace engine {
@@ -116,6 +117,12 @@ void BTreePageIndex::set(std::int32_t pageNo, int value)
         tree_.remove(s);
     else
         writeValue(*path, value);
+}
+
+void BTreePageIndex::verify()
+{
+    BTreeVerifier verifier(tree_.context());
+    verifier.verify();
 }
 
 std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need, bool backwards)

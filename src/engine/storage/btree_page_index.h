@@ -65,6 +65,9 @@ public:
     std::int32_t key(const KeyPath& path);
     std::uint16_t value(const KeyPath& path);
 
+    // The integrity check (see BTreeVerifier).
+    void verify();
+
     const BTree& tree() const { return tree_; }
 
 private:
