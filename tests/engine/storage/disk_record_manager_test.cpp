@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/core/byte_order.h"
+#include "engine/storage/btree_record_index.h"
+#include "engine/storage/record_manager_source.h"
 #include "engine/storage/storage_error_codes.h"
 #include "engine/support/engine_error_text.h"
 #include "engine/support/memory_page_store.h"
@@ -297,4 +299,24 @@ TEST(DiskRecordManager, RecordLargerThanAPageCannotMakeATable)
     EXPECT_EQ(engineErrorText([&] { DiskRecordManager(layout, 4056, 1, -1); }),
               "Cannot create table. Record is too large to fit in current database page. Please "
               "increase page size of database file or decrease record size - Native error: 52001");
+}
+
+TEST_F(RecordManagerTest, RecordIndexReadsLongKeysThroughTheRecords)
+{
+    // Two words that agree in the 20 characters the index keeps: only the records tell them
+    // apart.
+    const std::string a = "internationalisation of words";
+    const std::string b = "internationalisation of terms";
+    IndexDef def;
+    def.name = "Word";
+    def.unique = true;
+    def.columns.push_back({.fieldName = "Word"});
+    RecordManagerSource source(records_, store_);
+    BTreeRecordIndex index(store_, fields_, def, &source);
+    index.create();
+    for (const std::string& word : {a, b})
+        index.insertEntry(wordRecord(word), insert(word));
+    EXPECT_FALSE(index.isUnique(wordRecord(a)));
+    EXPECT_FALSE(index.isUnique(wordRecord(b)));
+    EXPECT_TRUE(index.isUnique(wordRecord("internationalisation of names")));
 }
