@@ -19,7 +19,7 @@ inline constexpr std::int32_t ConstraintIndexNotFound = 50011;
 inline constexpr std::int32_t ConstraintFieldNotFound = 50012;
 inline constexpr std::int32_t ConstraintNullViolated = 50013;
 inline constexpr std::int32_t PrimaryKeyDuplicate = 50014;
-inline constexpr std::int32_t UniqueDuplicate = 50015;
+inline constexpr std::int32_t UniqueDuplicate = 30320;
 inline constexpr std::int32_t ConstraintFieldMissing = 50016;
 inline constexpr std::int32_t CheckBelowMinimum = 50017;
 inline constexpr std::int32_t CheckAboveMaximum = 50018;
@@ -52,4 +52,15 @@ inline constexpr std::int32_t IndexKeyTooLarge = 51017;
 inline constexpr std::int32_t InvalidMaxIndexedSize = 51018;
 inline constexpr std::int32_t IndexPageNotFound = 51019;         // "Invalid page number" (page index)
 inline constexpr std::int32_t IndexInvalidParams = 51020;
+} // namespace engine::errc
+
+// Table operations.
+namespace engine::errc {
+inline constexpr std::int32_t TableExclusiveByCursors = 54001;
+inline constexpr std::int32_t TableExclusiveByUser = 54002;
+inline constexpr std::int32_t TableLocked = 20209;
+inline constexpr std::int32_t NoActiveIndexForSearch = 54003;
+inline constexpr std::int32_t TableAlreadyExists = 30395;
+inline constexpr std::int32_t TableNotExists = 30396;
+inline constexpr std::int32_t IndexNotFound = 10325;
 } // namespace engine::errc

@@ -6,7 +6,10 @@ namespace vkdb {
 
 std::span<const Command> allCommands()
 {
-    static const std::array<Command, 0> commands{};
+    static const std::array commands{
+        Command{"create", "FILE [--page-size N]", runCreate},
+        Command{"info", "FILE", runInfo},
+    };
     return commands;
 }
 

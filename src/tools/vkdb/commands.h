@@ -26,4 +26,9 @@ struct UsageError {
     std::string message;
 };
 
+// vkdb create FILE [--page-size N]: a new container file whose first page is handed out.
+int runCreate(Args args, std::ostream& out);
+// vkdb info FILE: header fields, area offsets, page count and the page map of a file.
+int runInfo(Args args, std::ostream& out);
+
 } // namespace vkdb

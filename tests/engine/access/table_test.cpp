@@ -1,0 +1,269 @@
+#include "engine/access/table.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/access/access_error.h"
+#include "engine/access/database.h"
+#include "engine/access/memory_storage.h"
+#include "engine/core/engine_error.h"
+
+using namespace engine;
+
+namespace {
+
+// A database object "diction" over an in-memory file holding the dictionary table.
+class TableTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.setDatabaseFileName("dict.abs");
+        db.setDatabaseName("diction");
+        db.createDatabaseFile();
+        Table creator("Creator");
+        creator.setDatabaseName("diction");
+        creator.setTableName("dictionary");
+        creator.fieldDefs = {{.name = "Word", .type = FieldType::String, .size = 240},
+                             {.name = "Transl", .type = FieldType::FmtMemo}};
+        creator.indexDefs = {{.name = "Word", .fields = "Word", .unique = true}};
+        creator.createTable();
+        table.setDatabaseName("diction");
+        table.setTableName("dictionary");
+    }
+
+    void fill(std::initializer_list<const char*> words)
+    {
+        for (const char* w : words)
+            table.insertValues({w, std::string("{\\rtf1 ") + w + "}"});
+    }
+
+    std::vector<std::string> wordsInOrder()
+    {
+        std::vector<std::string> out;
+        for (table.first(); !table.eof(); table.next())
+            out.push_back(table.fieldNamed("word").asString());
+        return out;
+    }
+
+    MemoryStorageProvider provider;
+    Database db{"Database2", provider};
+    Table table{"Table2"};
+};
+
+std::string errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST_F(TableTest, OpensWithIndexNameIgnoringCase)
+{
+    table.setIndexName("word");
+    table.open();
+    EXPECT_EQ(table.state(), TableState::Browse);
+    EXPECT_TRUE(table.bof() && table.eof());
+    EXPECT_EQ(table.recordCount(), 0);
+    EXPECT_EQ(table.fieldNamed("transl").fieldName(), "Transl");
+}
+
+TEST_F(TableTest, OpenFailures)
+{
+    struct Case {
+        std::string database, table, index, message;
+    };
+    for (const Case& c : {
+             Case{"", "dictionary", "", "Table2: DatabaseName property is blank"},
+             Case{"diction", "  ", "", "Table2: Missing TableName property"},
+             Case{"diction", "nothere", "", "Table 'nothere' not exists. - Native error: 30396"},
+             Case{"diction", "dictionary", "nope", "Cannot find index nope - Native error: 10325"},
+         }) {
+        Table t("Table2");
+        t.setDatabaseName(c.database);
+        t.setTableName(c.table);
+        t.setIndexName(c.index);
+        EXPECT_EQ(errorOf([&] { t.open(); }), c.message);
+        EXPECT_FALSE(t.active());
+    }
+    Database missing("Database1", provider);
+    missing.setDatabaseName("base");
+    missing.setDatabaseFileName("/no/such.abs");
+    EXPECT_EQ(errorOf([&] { missing.open(); }), "Database1: Database file '/no/such.abs' does not exist");
+    EXPECT_FALSE(provider.fileExists("/no/such.abs"));
+    Database duplicate("Database3", provider);
+    EXPECT_EQ(errorOf([&] { duplicate.setDatabaseName("DICTION"); }), "Database3: Duplicate database name 'DICTION'");
+}
+
+TEST_F(TableTest, NavigationAndIndexOrder)
+{
+    table.open();
+    fill({"house", "apple", "дом", "cat"});
+    EXPECT_EQ(wordsInOrder(), (std::vector<std::string>{"house", "apple", "дом", "cat"}));
+    table.setIndexName("Word");
+    EXPECT_EQ(wordsInOrder(), (std::vector<std::string>{"apple", "cat", "house", "дом"}));
+    table.last();
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(table.recNo(), 4);
+    table.next();   // already at the end: stays
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "дом");
+    table.prior();
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "house");
+    table.setRecNo(99);
+    EXPECT_EQ(table.recNo(), 4);
+}
+
+TEST_F(TableTest, KeySearches)
+{
+    table.setIndexName("word");
+    table.open();
+    fill({"house", "apple", "cat", "dog"});
+    table.first();
+    EXPECT_TRUE(table.seekKey({"cat"}));
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "cat");
+    EXPECT_FALSE(table.seekKey({"Cat"}));   // case-sensitive index
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "cat");
+    table.seekNearest({"co"});
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "dog");
+    table.seekNearest({"zzz"});
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "house");
+    Table plain("Table1");
+    plain.setDatabaseName("diction");
+    plain.setTableName("dictionary");
+    plain.open();
+    EXPECT_EQ(errorOf([&] { plain.seekKey({"cat"}); }), "Table1: No index currently active");
+}
+
+TEST_F(TableTest, DuplicatesAreRefusedQuietlyOrLoudly)
+{
+    table.open();
+    int afterPosts = 0;
+    table.afterPost = [&](Table&) { ++afterPosts; };
+    fill({"house", "cat"});
+    table.first();
+    table.insertValues({"house", "again"});
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(afterPosts, 3);
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "house") << "the previous record stays current";
+    EXPECT_EQ(table.state(), TableState::Browse);
+
+    table.append();
+    table.fieldNamed("Word").setAsString("cat");
+    EXPECT_EQ(errorOf([&] { table.post(); }),
+              "Engine Error # -8 Constraint unique 'C_Unique$Word' violated. Duplicate found. - Native error: 30320");
+    EXPECT_EQ(table.state(), TableState::Insert);
+    table.cancel();
+    EXPECT_EQ(table.recordCount(), 2);
+}
+
+TEST_F(TableTest, EditPostCancelDelete)
+{
+    table.setIndexName("word");
+    table.open();
+    fill({"a", "b", "c"});
+    table.first();
+    table.edit();
+    table.fieldNamed("Transl").setAsString("{\\rtf1 new}");
+    table.next();   // browse-mode rule posts the change
+    table.first();
+    EXPECT_EQ(table.fieldNamed("Transl").asString(), "{\\rtf1 new}");
+    table.edit();
+    table.fieldNamed("Transl").setAsString("dropped");
+    table.cancel();
+    EXPECT_EQ(table.fieldNamed("Transl").asString(), "{\\rtf1 new}");
+
+    table.last();
+    table.deleteRecord();   // the last record in order: the new last one becomes current
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "b");
+    table.first();
+    table.deleteRecord();
+    table.deleteRecord();
+    EXPECT_EQ(table.recordCount(), 0);
+    EXPECT_TRUE(table.bof());
+    table.edit();   // on an empty table: starts an insertion
+    EXPECT_EQ(table.state(), TableState::Insert);
+    EXPECT_EQ(table.recNo(), -1);
+}
+
+TEST_F(TableTest, ClosingTheDatabaseClosesItsTables)
+{
+    table.open();
+    fill({"x", "y"});
+    table.next();
+    table.savePosition();
+    table.first();
+    table.restorePosition();
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "y");
+    db.close();
+    EXPECT_FALSE(table.active());
+    db.open();
+    EXPECT_FALSE(table.active()) << "reopening the database does not reopen its tables";
+    db.setDatabaseFileName("dict.abs");
+    EXPECT_TRUE(db.connected()) << "the same file name changes nothing";
+}
+
+namespace {
+
+struct Recorder : DataLink {
+    int sets = 0, records = 0, states = 0;
+    void dataSetChanged() override { ++sets; }
+    void recordChanged(const Field*) override { ++records; }
+    void stateChanged() override { ++states; }
+};
+
+} // namespace
+
+TEST_F(TableTest, LinksHearMovesEditsAndStates)
+{
+    Recorder r;
+    table.addLink(r);
+    table.open();
+    fill({"a", "b"});
+    const int sets = r.sets;
+    table.first();
+    table.next();
+    EXPECT_GT(r.sets, sets);
+    table.edit();
+    table.fieldNamed("Word").setAsString("bb");
+    EXPECT_EQ(r.records, 1);
+    table.post();
+    EXPECT_GE(r.states, 2);
+    {
+        Recorder gone;
+        table.addLink(gone);
+    }
+    table.first();   // a destroyed link is no longer called
+}
+
+TEST_F(TableTest, RepairCopiesEveryTableIntoAFreshFile)
+{
+    table.open();
+    fill({"one", "two", "three"});
+    db.close();
+    provider.markNotClosedCorrectly("dict.abs");
+    int asked = 0;
+    std::vector<int> progress;
+    db.confirmRepair = [&] { ++asked; return true; };
+    db.repairProgress = [&](int p) { progress.push_back(p); return true; };
+    db.open();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(progress, (std::vector<int>{0, 100}));
+    EXPECT_FALSE(provider.fileExists("dict.abs.tmp"));
+    table.setIndexName("word");
+    table.open();
+    EXPECT_EQ(wordsInOrder(), (std::vector<std::string>{"one", "three", "two"}));
+    db.close();
+    // The repaired file is clean; an aborted repair leaves the file as it was.
+    provider.markNotClosedCorrectly("dict.abs");
+    std::string report;
+    db.repairProgress = [](int) { return false; };
+    db.repairReport = [&](const std::string& r) { report = r; };
+    db.open();
+    EXPECT_EQ(report, "Unknown error");
+    EXPECT_FALSE(provider.fileExists("dict.abs.tmp"));
+    table.open();
+    EXPECT_EQ(table.recordCount(), 3);
+}
