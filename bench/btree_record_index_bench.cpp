@@ -1,7 +1,9 @@
 // Record index of the dictionary schema (Word STRING 240, MaxIndexedSize 20; Transl memo):
 // 100 000 random inserts, then 100 000 seeks, against std::multimap doing the same work, in
 // the same run. The multimap peers keep the words as std::string: once in byte order, once in
-// the key collation (so the cost of the tree can be told from the cost of collating).
+// the key collation (so the cost of the tree can be told from the cost of collating). Each
+// iteration is 100 000 operations; per_op is the CPU time of one. On a shared machine run it
+// with --benchmark_repetitions=3: the ratios take the fastest repetition.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "engine/core/text_codec.h"
 #include "engine/storage/btree_record_index.h"
 #include "engine/storage/key_collation.h"
+#include "ratio_reporter.h"
 
 using namespace engine;
 
@@ -209,11 +212,22 @@ using CollatedMap = std::multimap<std::string, RowId, CollatedLess>;
 
 } // namespace
 
-BENCHMARK(BM_RecordIndexInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MultimapInsert<ByteOrderMap>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MultimapInsert<CollatedMap>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RecordIndexSeek)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MultimapSeek<ByteOrderMap>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MultimapSeek<CollatedMap>)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const std::string suffix = "/iterations:3";
+    auto add = [&](const std::string& name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(3);
+        return name + suffix;
+    };
+    const std::string insert = add("RecordIndexInsert", BM_RecordIndexInsert);
+    const std::string insertBytes = add("MultimapInsert/ByteOrder", BM_MultimapInsert<ByteOrderMap>);
+    const std::string insertCollated = add("MultimapInsert/Collated", BM_MultimapInsert<CollatedMap>);
+    const std::string seek = add("RecordIndexSeek", BM_RecordIndexSeek);
+    const std::string seekBytes = add("MultimapSeek/ByteOrder", BM_MultimapSeek<ByteOrderMap>);
+    const std::string seekCollated = add("MultimapSeek/Collated", BM_MultimapSeek<CollatedMap>);
+    // The collated peers are reported against the byte-order ones too, so that the three
+    // ratios show what the collation costs and what the tree costs.
+    return runWithRatios(argc, argv,
+                         {{insert, insertBytes}, {insertCollated, insertBytes}, {seek, seekBytes},
+                          {seekCollated, seekBytes}});
+}

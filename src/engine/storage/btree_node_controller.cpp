@@ -316,7 +316,9 @@ void BTreeNodeController::removeChild(const KeyPath& path, int level, MergeSide 
 
 void BTreeNodeController::collapseRoot(BTreePage root) const
 {
-    while (!root.isLeaf() && root.entryCount() == 1) {
+    for (int depth = 1; !root.isLeaf() && root.entryCount() == 1; ++depth) {
+        if (depth > KeyPath::kMaxDepth || root.childPage(0) == root.pageNo())
+            corrupt(root.pageNo(), 0);
         BTreePage child = ctx_.open(root.childPage(0));
         const std::int32_t gone = child.pageNo();
         root.copyContentFrom(child);
