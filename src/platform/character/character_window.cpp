@@ -41,10 +41,8 @@ void CharacterWindow::mousePressEvent(QMouseEvent* event)
 
 void CharacterWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton) {
+    if (event->buttons() & Qt::LeftButton)
         move(event->globalPosition().toPoint() - grab_);
-        emit dragged();
-    }
 }
 
 } // namespace platform

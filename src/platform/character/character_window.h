@@ -19,10 +19,6 @@ public:
     // Shows the character in `pose` from the next paint on.
     void setPose(const Pose& pose);
 
-signals:
-    // The user dragged the window to a new place.
-    void dragged();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
