@@ -48,9 +48,8 @@ std::optional<int> BTreeLeafController::seek(const BTreePage& leaf, SearchKey* s
     auto entryAbove = [&](int i) { return ctx_.compareEntry(*s, leaf, i) < 0; };
     switch (condition) {
     case SeekCondition::Equal: {
-        const int first = lowerBound(leaf, *s);
-        const int end = upperBound(leaf, *s);
-        return entryIf(forward ? first : end - 1, first < end);
+        const int i = forward ? lowerBound(leaf, *s) : upperBound(leaf, *s) - 1;
+        return entryIf(i, i >= 0 && i < n && ctx_.compareEntry(*s, leaf, i) == 0);
     }
     case SeekCondition::Less:
         return forward ? entryIf(0, entryBelow(0)) : entryIf(lowerBound(leaf, *s) - 1, true);

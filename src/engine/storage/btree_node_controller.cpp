@@ -66,22 +66,21 @@ BTreeNodeController::Range BTreeNodeController::candidates(const BTreePage& node
     const int n = node.entryCount();
     if (!s || condition == SeekCondition::None)
         return {0, n - 1};
-    // first: the first separator at or above s; ins: the first separator above s.
-    auto bound = [&](bool upper) {
-        int lo = 1;
-        int hi = n;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const int c = ctx_.compareEntry(*s, node, mid);
-            if (upper ? c < 0 : c <= 0)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    };
-    const int first = bound(false);
-    const int ins = bound(true);
+    // first: the first separator at or above s; ins: the first separator above s. Equal
+    // separators are few, so ins is found by walking on from first.
+    int lo = 1;
+    int hi = n;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (ctx_.compareEntry(*s, node, mid) <= 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int first = lo;
+    int ins = first;
+    while (ins < n && ctx_.compareEntry(*s, node, ins) == 0)
+        ++ins;
     const bool equal = first < ins;
     const int last = ins - 1;
     // With truncated keys, entries whose stored keys equal the separators may lie on either
@@ -317,7 +316,9 @@ void BTreeNodeController::removeChild(const KeyPath& path, int level, MergeSide 
 
 void BTreeNodeController::collapseRoot(BTreePage root) const
 {
-    while (!root.isLeaf() && root.entryCount() == 1) {
+    for (int depth = 1; !root.isLeaf() && root.entryCount() == 1; ++depth) {
+        if (depth > KeyPath::kMaxDepth || root.childPage(0) == root.pageNo())
+            corrupt(root.pageNo(), 0);
         BTreePage child = ctx_.open(root.childPage(0));
         const std::int32_t gone = child.pageNo();
         root.copyContentFrom(child);

@@ -376,3 +376,46 @@ TEST(BTreeRecordIndex, DropAndEmptyFreeThePages)
     EXPECT_EQ(f.def.rootPageNo, -1);
     EXPECT_EQ(f.store.handlesOut(), 0);
 }
+
+TEST(BTreeRecordIndex, WideStringKeysKeepMaxIndexedSizeBytes)
+{
+    FieldDefs fields;
+    fields.add(testsupport::makeField("Word", 4, 40));   // WIDESTRING: 82 bytes in memory
+    RecordIndexFixture f(std::move(fields), testsupport::makeIndex({"Word"}, true));
+    EXPECT_EQ(f.index->keys().keySize(), 23);   // 20 bytes hold 10 characters
+    const std::string prefix = "абвгдежзий";      // 10 characters
+    f.addWord(prefix + "к", row(1));
+    f.addWord(prefix + "а", row(2));
+    EXPECT_TRUE(f.index->isUnique(f.wordRecord(prefix + "б")));
+    EXPECT_FALSE(f.index->isUnique(f.wordRecord(prefix + "к")));
+    EXPECT_EQ(f.rowsInOrder(), (std::vector<RowId>{row(2), row(1)}));
+    f.index->verify();
+}
+
+TEST(BTreeRecordIndex, CaseInsensitiveColumnLeavesTheOrderToTheNextColumn)
+{
+    FieldDefs fields;
+    fields.add(testsupport::makeField("Word", 2, 240));
+    fields.add(testsupport::makeField("N", 7));
+    IndexDef def = testsupport::makeIndex({"Word", "N"}, true);
+    def.columns[0].caseInsensitive = true;
+    RecordIndexFixture f(std::move(fields), std::move(def));
+    auto record = [&](std::string_view w, int n) {
+        std::vector<std::byte> r = f.wordRecord(w);
+        f.builder.setInt32(r, 1, n);
+        return r;
+    };
+    f.addRecord(record("Дом", 2), row(1));
+    f.addRecord(record("дом", 3), row(2));
+    f.addRecord(record("ДОМ", 1), row(3));
+    f.addRecord(record("дама", 9), row(4));
+    EXPECT_EQ(f.rowsInOrder(), (std::vector<RowId>{row(4), row(3), row(1), row(2)}));
+    EXPECT_FALSE(f.index->isUnique(record("дОм", 3)));
+    EXPECT_TRUE(f.index->isUnique(record("дОм", 4)));
+
+    // A search on the first column alone finds the first of the three.
+    SearchKey key = f.index->searchKey(record("дом", 0), 1);
+    const std::optional<KeyPath> hit = f.index->seek(key, SeekCondition::Equal, SeekDirection::Forward);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(f.index->rowIdAt(*hit), row(3));
+}
