@@ -51,6 +51,16 @@ private:
     KeyTest keyExists_;
 };
 
+// True when the full keys of two records differ byte for byte (so the entry must move).
+bool keyChanged(const BTreeRecordIndex& idx, std::span<const std::byte> a, std::span<const std::byte> b)
+{
+    std::vector<std::byte> x(idx.keys().fullKeySize());
+    std::vector<std::byte> y(x.size());
+    idx.keys().buildFullKey(a, x);
+    idx.keys().buildFullKey(b, y);
+    return x != y;
+}
+
 } // namespace
 
 DiskTableData::DiskTableData(std::string name, std::int32_t tableId, TableMetadata meta,
@@ -274,7 +284,7 @@ void DiskTableData::checkConstraints(PageStore& pages, std::span<const std::byte
         if (i < 0)
             return false;
         BTreeRecordIndex idx = index(pages, static_cast<std::size_t>(i), &source);
-        if (!old.empty() && idx.compareFullKeys(old, record, -1) == 0)
+        if (!old.empty() && !keyChanged(idx, old, record))
             return false;   // an update that keeps its key
         return !idx.isUnique(record);
     });
@@ -341,11 +351,9 @@ int DiskTableData::update(TableCursor& c, std::span<const std::byte> original)
         std::vector<std::size_t> moved;
         for (std::size_t i = 0; i < meta_.indexes.size(); ++i) {
             BTreeRecordIndex idx = index(pages, i, &source);
-            if (idx.compareFullKeys(stored, c.record, -1) != 0 || !sameStored(stored, c.record)) {
-                if (idx.compareFullKeys(stored, c.record, -1) != 0) {
-                    idx.deleteEntry(stored, c.rowId);
-                    moved.push_back(i);
-                }
+            if (keyChanged(idx, stored, c.record)) {
+                idx.deleteEntry(stored, c.rowId);
+                moved.push_back(i);
             }
         }
         blobs_->storeModified(pages, c.record);
