@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/collation.h"
 #include "engine/core/engine_error.h"
 #include "engine/core/name_compare.h"
 #include "engine/storage/autoinc.h"
@@ -25,11 +26,13 @@ int compareValues(const FieldDef& f, const FieldValue& a, const FieldValue& b, b
 {
     if (!a || !b)
         return a ? 1 : b ? -1 : 0;
-    if (isStringType(f.baseType) || f.isBlob()) {
-        const std::string x = caseInsensitive ? upperName(*a) : *a;
-        const std::string y = caseInsensitive ? upperName(*b) : *b;
-        return x < y ? -1 : x > y ? 1 : 0;
+    if (isStringType(f.baseType) && !isWideStringType(f.baseType)) {
+        // Text keys order as the disk indexes order them: the Bulgarian collation.
+        const int c = Collation::of(caseInsensitive ? CaseRule::Insensitive : CaseRule::Sensitive).compare(*a, *b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
+    if (isStringType(f.baseType) || f.isBlob())
+        return *a < *b ? -1 : *a > *b ? 1 : 0;
     const auto o = asVariant(f, a).compare(asVariant(f, b));
     if (!o || *o == 0)
         return 0;

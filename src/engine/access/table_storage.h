@@ -42,6 +42,7 @@ struct CursorState {
     bool eof = false;
     RecordValues record;             // the current record's values
     std::string lastError;           // message of the check that refused the last change
+    std::int64_t storageHandle = -1; // the storage's own record of this cursor
 };
 
 // One table of an open database, shared by all cursors on it.

@@ -64,6 +64,9 @@ void DiskPageManager::setUpPasswordCheck(PasswordBlock& block)
 
 void DiskPageManager::checkPassword(PasswordBlock block) const
 {
+    // An encrypted file always has a password: an empty one is wrong without asking the cipher.
+    if (password_.text.empty())
+        throw EngineError(30445, "Cannot open database - incorrect password");
     cipher(false, block.cryptoAlgorithm, block.checkData);
     if (calcCrc32(block.checkData) != block.checkCrc)
         throw EngineError(30445, "Cannot open database - incorrect password");
