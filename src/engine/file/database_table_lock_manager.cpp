@@ -11,9 +11,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kCommitTries = 900;
-constexpr std::chrono::milliseconds kCommitBackOff{100};
-
 std::int32_t byteOf(TableLockType type, std::int32_t sessions, SessionId session)
 {
     return static_cast<std::int32_t>(type) * sessions + session.value();
@@ -28,10 +25,12 @@ std::int32_t recordIdOf(std::int32_t sessions, std::int32_t session)
 
 DatabaseTableLockManager::DatabaseTableLockManager(DiskPageManager& pages,
                                                    std::int32_t maxConnections, bool exclusive,
-                                                   std::recursive_mutex& mutex)
+                                                   std::recursive_mutex& mutex,
+                                                   const RetryPolicy& commitRetry)
     : pages_(pages),
       exclusive_(exclusive),
       mutex_(mutex),
+      commitRetry_(commitRetry),
       lists_(static_cast<std::size_t>(std::max(maxConnections, 0))),
       random_(std::random_device{}())
 {
@@ -381,8 +380,8 @@ bool DatabaseTableLockManager::prepareCommit(SessionId session)
     for (const HeldLock& t : transactions) {
         if (holdsCovering(session, t.table, TableLockType::Commit, true))
             continue;
-        if (acquire(guard, session, t.table, TableLockType::Commit, t.relaxation, kCommitTries,
-                    kCommitBackOff))
+        if (acquire(guard, session, t.table, TableLockType::Commit, t.relaxation, commitRetry_.attempts,
+                    commitRetry_.pause))
             continue;
         std::vector<PageNo> committing;
         for (const HeldLock& h : listOf(session)) {
@@ -411,7 +410,8 @@ bool DatabaseTableLockManager::finishCommit(SessionId session)
     for (const PageNo table : recordTables) {
         if (holdsCovering(session, table, TableLockType::Write, true))
             continue;
-        if (!acquire(guard, session, table, TableLockType::Write, true, kCommitTries, kCommitBackOff))
+        if (!acquire(guard, session, table, TableLockType::Write, true, commitRetry_.attempts,
+                     commitRetry_.pause))
             return false;
     }
     std::vector<HeldLock> done;

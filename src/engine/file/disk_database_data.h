@@ -95,6 +95,9 @@ public:
     // Waits for byte locks held elsewhere (sessions file, catalogue, database and record-lock
     // file locks): 4500 × 20 ms unless set otherwise. Takes effect at the next open.
     void setLockRetry(const RetryPolicy& policy) { lockRetry_ = policy; }
+    // Tries and back-off of the table locks a multi-user commit takes (900 × 100 ms unless set
+    // otherwise). Takes effect at the next open.
+    void setCommitLockRetry(const RetryPolicy& policy) { commitLockRetry_ = policy; }
 
     // --- the file ----------------------------------------------------------------------------
 
@@ -237,6 +240,7 @@ private:
 
     DatabaseSettings settings_;
     RetryPolicy lockRetry_;
+    RetryPolicy commitLockRetry_ = DatabaseTableLockManager::kCommitLockRetry;
     CachedBufferCipher cipher_;
     mutable std::recursive_mutex mutex_;
 
