@@ -84,9 +84,12 @@ TEST(DiskDatabaseData, NewDatabaseHasDirectorySessionsFileAndTableList)
 TEST(DiskDatabaseData, FailedCreationLeavesNoFile)
 {
     TempDir dir;
-    DiskDatabaseData tiny(DatabaseSettings{dir.file("tiny.abs"), Password{}, 40, 8, 10});
-    EXPECT_EQ(engineFailure([&] { tiny.createDatabase(); }).first, 20237);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("tiny.abs")));
+    // 40 bytes leave no data area; 45 leave no room for the header of an internal file.
+    for (const std::int16_t pageSize : {40, 45}) {
+        DiskDatabaseData tiny(DatabaseSettings{dir.file("tiny.abs"), Password{}, pageSize, 8, 10});
+        EXPECT_EQ(engineFailure([&] { tiny.createDatabase(); }).first, 20237) << pageSize;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tiny.abs"))) << pageSize;
+    }
 
     DiskDatabaseData none(DatabaseSettings{dir.file("none.abs"), Password{}, 4096, 8, 0});
     EXPECT_THROW(none.createDatabase(), std::invalid_argument);
