@@ -118,6 +118,19 @@ void DatabaseTableLockManager::requireByte(const LocksFile& f, SessionId session
                                  "number of allowed connections");
 }
 
+bool DatabaseTableLockManager::enterFile(LocksFile& f, SessionId session, PageNo table, bool& taken)
+{
+    const HeldLock* exclusive = find(session, table, TableLockType::Exclusive);
+    taken = !(exclusive && exclusive->placed) && f.file.lockFile();
+    return taken || (exclusive && exclusive->placed);
+}
+
+void DatabaseTableLockManager::leaveFile(LocksFile& f, bool taken)
+{
+    if (taken)
+        f.file.unlockFile();
+}
+
 void DatabaseTableLockManager::sleepOutside(Guard& guard, std::chrono::milliseconds pause)
 {
     guard.unlock();
@@ -261,15 +274,16 @@ bool DatabaseTableLockManager::release(Guard& guard, SessionId session, PageNo t
             if (!f.file.unlockFile())
                 continue;
         } else {
-            if (!f.file.lockFile())
+            bool taken = false;
+            if (!enterFile(f, session, table, taken))
                 continue;
             placeCoveredLocks(f, session, table, type);
-            if (!f.file.unlockByte(byteOf(type, f.sessions, session))) {
-                f.file.unlockFile();
+            const bool unlocked = f.file.unlockByte(byteOf(type, f.sessions, session));
+            leaveFile(f, taken);
+            if (!unlocked) {
                 listOf(session).push_back(removed);
                 throw EngineError(20204, "Cannot unlock table");
             }
-            f.file.unlockFile();
         }
         forgetIfUnused(table);
         return true;
@@ -352,14 +366,15 @@ bool DatabaseTableLockManager::unlockRecord(SessionId session, PageNo table)
     for (int attempt = 0; attempt < policy.attempts; ++attempt) {
         if (attempt > 0)
             sleepOutside(guard, policy.pause);
-        if (!f.file.lockFile())
+        bool taken = false;
+        if (!enterFile(f, session, table, taken))
             continue;
-        if (!f.file.unlockByte(5 * f.sessions + session.value())) {
-            f.file.unlockFile();
+        const bool unlocked = f.file.unlockByte(5 * f.sessions + session.value());
+        leaveFile(f, taken);
+        if (!unlocked) {
             listOf(session).push_back(removed);
             throw EngineError(20206, "Cannot unlock record");
         }
-        f.file.unlockFile();
         forgetIfUnused(table);
         return true;
     }

@@ -124,6 +124,10 @@ private:
     bool othersHold(LocksFile& f, SessionId session, TableLockType type);
     bool compatibleWithOthers(LocksFile& f, SessionId session, TableLockType type, bool relaxation);
     void placeCoveredLocks(LocksFile& f, SessionId session, PageNo table, TableLockType type);
+    // Takes the table's file lock for changing the session's bytes — unless the session holds
+    // it already through its Exclusive lock; `taken` says whether leaveFile must give it back.
+    bool enterFile(LocksFile& f, SessionId session, PageNo table, bool& taken);
+    static void leaveFile(LocksFile& f, bool taken);
     void sleepOutside(Guard& guard, std::chrono::milliseconds pause);
 
     bool acquire(Guard& guard, SessionId session, PageNo table, TableLockType type,

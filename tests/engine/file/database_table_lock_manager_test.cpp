@@ -128,6 +128,19 @@ TEST(DatabaseTableLockManager, CoveredLocksAreCountedAndPlacedWhenTheStrongerGoe
     EXPECT_EQ(text, "Cannot remove table lock. Lock not found - Native error: 20202");
 }
 
+TEST(DatabaseTableLockManager, LocksPlacedBeforeAnExclusiveOneGoInsideIt)
+{
+    TwoSessions s;
+    ASSERT_TRUE(s.acquire(s.a, T::Open));
+    ASSERT_TRUE(s.db.lockRecord(s.a, s.table, RecordLockId{3, 3}, kPause, kTries));
+    ASSERT_TRUE(s.acquire(s.a, T::Exclusive)) << "its own locks do not keep it out";
+    EXPECT_TRUE(s.db.unlockRecord(s.a, s.table)) << "under its own file lock";
+    EXPECT_TRUE(s.db.releaseTableLock(s.a, s.table, T::Open, true));
+    EXPECT_FALSE(s.acquire(s.b, T::Open)) << "still exclusive";
+    EXPECT_TRUE(s.db.releaseTableLock(s.a, s.table, T::Exclusive, true));
+    EXPECT_TRUE(s.acquire(s.b, T::Exclusive)) << "nothing of the first session left";
+}
+
 TEST(DatabaseTableLockManager, WriteLockIsNotTakenTwiceBySameSession)
 {
     TwoSessions s;
