@@ -114,9 +114,14 @@ void ActiveSessionsFile::releaseAllSlots()
         throw EngineError(20241, "Cannot unlock sessions file");
 }
 
-bool ActiveSessionsFile::isSlotTaken(std::int32_t slot)
+std::int32_t ActiveSessionsFile::slotsInUse()
 {
-    return file_.isByteLocked(slot);
+    FileLock lock(*this);
+    const std::int32_t slots = slotCount();
+    std::int32_t inUse = 0;
+    for (std::int32_t slot = 0; slot < slots; ++slot)
+        inUse += file_.isByteLocked(slot) ? 1 : 0;
+    return inUse;
 }
 
 } // namespace engine

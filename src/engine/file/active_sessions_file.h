@@ -42,8 +42,9 @@ public:
     bool tryLockAllSlots();
     // Unlocks every slot locked by tryLockAllSlots. Throws 20241 "Cannot unlock sessions file".
     void releaseAllSlots();
-    // True when somebody (this process included) holds slot `slot`.
-    bool isSlotTaken(std::int32_t slot);
+    // How many slots somebody (this process included) holds, counted under the file lock so
+    // that no slot changes meanwhile.
+    std::int32_t slotsInUse();
 
 private:
     // Holds the file lock for a scope, when it could be taken within the retry policy.

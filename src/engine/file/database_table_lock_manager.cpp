@@ -11,9 +11,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kCommitTries = 900;
-constexpr std::chrono::milliseconds kCommitBackOff{100};
-
 std::int32_t byteOf(TableLockType type, std::int32_t sessions, SessionId session)
 {
     return static_cast<std::int32_t>(type) * sessions + session.value();
@@ -28,10 +25,12 @@ std::int32_t recordIdOf(std::int32_t sessions, std::int32_t session)
 
 DatabaseTableLockManager::DatabaseTableLockManager(DiskPageManager& pages,
                                                    std::int32_t maxConnections, bool exclusive,
-                                                   std::recursive_mutex& mutex)
+                                                   std::recursive_mutex& mutex,
+                                                   const RetryPolicy& commitRetry)
     : pages_(pages),
       exclusive_(exclusive),
       mutex_(mutex),
+      commitRetry_(commitRetry),
       lists_(static_cast<std::size_t>(std::max(maxConnections, 0))),
       random_(std::random_device{}())
 {
@@ -117,6 +116,19 @@ void DatabaseTableLockManager::requireByte(const LocksFile& f, SessionId session
     if (session.value() >= f.sessions)
         throw EngineError(20200, "Cannot set table lock. Try to repair database or to increase "
                                  "number of allowed connections");
+}
+
+bool DatabaseTableLockManager::enterFile(LocksFile& f, SessionId session, PageNo table, bool& taken)
+{
+    const HeldLock* exclusive = find(session, table, TableLockType::Exclusive);
+    taken = !(exclusive && exclusive->placed) && f.file.lockFile();
+    return taken || (exclusive && exclusive->placed);
+}
+
+void DatabaseTableLockManager::leaveFile(LocksFile& f, bool taken)
+{
+    if (taken)
+        f.file.unlockFile();
 }
 
 void DatabaseTableLockManager::sleepOutside(Guard& guard, std::chrono::milliseconds pause)
@@ -262,15 +274,16 @@ bool DatabaseTableLockManager::release(Guard& guard, SessionId session, PageNo t
             if (!f.file.unlockFile())
                 continue;
         } else {
-            if (!f.file.lockFile())
+            bool taken = false;
+            if (!enterFile(f, session, table, taken))
                 continue;
             placeCoveredLocks(f, session, table, type);
-            if (!f.file.unlockByte(byteOf(type, f.sessions, session))) {
-                f.file.unlockFile();
+            const bool unlocked = f.file.unlockByte(byteOf(type, f.sessions, session));
+            leaveFile(f, taken);
+            if (!unlocked) {
                 listOf(session).push_back(removed);
                 throw EngineError(20204, "Cannot unlock table");
             }
-            f.file.unlockFile();
         }
         forgetIfUnused(table);
         return true;
@@ -353,14 +366,15 @@ bool DatabaseTableLockManager::unlockRecord(SessionId session, PageNo table)
     for (int attempt = 0; attempt < policy.attempts; ++attempt) {
         if (attempt > 0)
             sleepOutside(guard, policy.pause);
-        if (!f.file.lockFile())
+        bool taken = false;
+        if (!enterFile(f, session, table, taken))
             continue;
-        if (!f.file.unlockByte(5 * f.sessions + session.value())) {
-            f.file.unlockFile();
+        const bool unlocked = f.file.unlockByte(5 * f.sessions + session.value());
+        leaveFile(f, taken);
+        if (!unlocked) {
             listOf(session).push_back(removed);
             throw EngineError(20206, "Cannot unlock record");
         }
-        f.file.unlockFile();
         forgetIfUnused(table);
         return true;
     }
@@ -381,8 +395,8 @@ bool DatabaseTableLockManager::prepareCommit(SessionId session)
     for (const HeldLock& t : transactions) {
         if (holdsCovering(session, t.table, TableLockType::Commit, true))
             continue;
-        if (acquire(guard, session, t.table, TableLockType::Commit, t.relaxation, kCommitTries,
-                    kCommitBackOff))
+        if (acquire(guard, session, t.table, TableLockType::Commit, t.relaxation, commitRetry_.attempts,
+                    commitRetry_.pause))
             continue;
         std::vector<PageNo> committing;
         for (const HeldLock& h : listOf(session)) {
@@ -411,7 +425,8 @@ bool DatabaseTableLockManager::finishCommit(SessionId session)
     for (const PageNo table : recordTables) {
         if (holdsCovering(session, table, TableLockType::Write, true))
             continue;
-        if (!acquire(guard, session, table, TableLockType::Write, true, kCommitTries, kCommitBackOff))
+        if (!acquire(guard, session, table, TableLockType::Write, true, commitRetry_.attempts,
+                     commitRetry_.pause))
             return false;
     }
     std::vector<HeldLock> done;

@@ -11,6 +11,7 @@
 #include "engine/file/disk_page_manager.h"
 #include "engine/file/internal_db_direct_access_file.h"
 #include "engine/file/page_no.h"
+#include "engine/file/retry.h"
 #include "engine/file/session_id.h"
 #include "engine/file/table_lock_type.h"
 
@@ -45,10 +46,15 @@ struct RecordLockId {
 // attempts — except for levels the calling thread held before the call.
 class DatabaseTableLockManager {
 public:
+    // Tries and back-off of the Commit and Write locks taken around a commit.
+    static constexpr RetryPolicy kCommitLockRetry{900, std::chrono::milliseconds(100)};
+
     // `exclusive`: the database is open for this process alone; every table lock then succeeds
-    // without being recorded.
+    // without being recorded. `commitRetry`: tries and back-off of the locks taken around a
+    // commit.
     DatabaseTableLockManager(DiskPageManager& pages, std::int32_t maxConnections, bool exclusive,
-                             std::recursive_mutex& mutex);
+                             std::recursive_mutex& mutex,
+                             const RetryPolicy& commitRetry = kCommitLockRetry);
 
     // Size of a new table's locks file for `maxConnections` sessions.
     static std::int32_t locksFileSize(std::int32_t maxConnections) { return 12 * maxConnections; }
@@ -81,7 +87,7 @@ public:
     bool unlockRecord(SessionId session, PageNo table);
 
     // Before a commit: a Commit lock on every table the session holds TransactionWrite on
-    // (900 tries, 100 ms). When one fails, every Commit lock of the session is given back and
+    // (commit retry: 900 tries, 100 ms back-off). When one fails, every Commit lock of the session is given back and
     // the result is false; throws 20234 "Some table locks still exist" when that fails.
     bool prepareCommit(SessionId session);
     // After a commit or rollback: a Write lock on every table the session has a record locked
@@ -118,6 +124,10 @@ private:
     bool othersHold(LocksFile& f, SessionId session, TableLockType type);
     bool compatibleWithOthers(LocksFile& f, SessionId session, TableLockType type, bool relaxation);
     void placeCoveredLocks(LocksFile& f, SessionId session, PageNo table, TableLockType type);
+    // Takes the table's file lock for changing the session's bytes — unless the session holds
+    // it already through its Exclusive lock; `taken` says whether leaveFile must give it back.
+    bool enterFile(LocksFile& f, SessionId session, PageNo table, bool& taken);
+    static void leaveFile(LocksFile& f, bool taken);
     void sleepOutside(Guard& guard, std::chrono::milliseconds pause);
 
     bool acquire(Guard& guard, SessionId session, PageNo table, TableLockType type,
@@ -128,6 +138,7 @@ private:
     DiskPageManager& pages_;
     bool exclusive_;
     std::recursive_mutex& mutex_;
+    RetryPolicy commitRetry_;
     std::vector<std::vector<HeldLock>> lists_;   // one per session slot
     std::map<std::int32_t, std::unique_ptr<LocksFile>> files_;   // by table key
     std::mt19937 random_;

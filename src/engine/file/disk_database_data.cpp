@@ -63,8 +63,8 @@ void DiskDatabaseData::openDatabase(bool multiUser, bool exclusive, bool readOnl
         const std::int32_t slots = sessionsFile->slotCount();
         auto tableList = std::make_unique<TableListFile>(*pages);
         tableList->open(directory->findEntry(SystemDirectory::kTableListFileId));
-        auto lockManager = std::make_unique<DatabaseTableLockManager>(*pages, slots,
-                                                                      opened.mode.exclusive, mutex_);
+        auto lockManager = std::make_unique<DatabaseTableLockManager>(
+            *pages, slots, opened.mode.exclusive, mutex_, commitLockRetry_);
 
         settings_.password.cryptoAlgorithm = pages->cryptoAlgorithm();
         settings_.pageSize = pages->header().pageSize;

@@ -81,6 +81,10 @@ public:
 //     db.addTable(id, name, locks, mostUpdated.startPage(), meta.startPage());
 //     db.commit(kSystemSessionId, false);               // on failure: db.rollback(kSystemSessionId)
 //
+// Opening a table looks its entry up with getTableInfo (under the catalogue lock) and opens its
+// files at the start pages found; deleting one deletes its three files (deleteInternalFile on
+// each, for SystemSessionId), then its entry (deleteTable), and commits SystemSessionId.
+//
 // Tables are locked through acquireTableLock & co. with the start page of their locks file as
 // the table key; in single-user mode these report success without doing anything.
 class DiskDatabaseData {
@@ -95,6 +99,9 @@ public:
     // Waits for byte locks held elsewhere (sessions file, catalogue, database and record-lock
     // file locks): 4500 × 20 ms unless set otherwise. Takes effect at the next open.
     void setLockRetry(const RetryPolicy& policy) { lockRetry_ = policy; }
+    // Tries and back-off of the table locks a multi-user commit takes (900 × 100 ms unless set
+    // otherwise). Takes effect at the next open.
+    void setCommitLockRetry(const RetryPolicy& policy) { commitLockRetry_ = policy; }
 
     // --- the file ----------------------------------------------------------------------------
 
@@ -102,7 +109,8 @@ public:
     // leaves it closed: directory, sessions file with MaxConnections slots, empty table list.
     // Throws 10461 "Error - database file %s is in use." while this object has the file open,
     // std::invalid_argument for MaxConnections below 1, and the page manager's errors (20237
-    // for a page size not above 40). A failed creation leaves no file behind.
+    // "Invalid database format" for pages too small to hold an internal file's 10-byte header,
+    // i.e. not above 50 bytes). A failed creation leaves no file behind.
     void createDatabase();
 
     // Connects `session`; the first connection opens the file (read-only when the file cannot
@@ -237,6 +245,7 @@ private:
 
     DatabaseSettings settings_;
     RetryPolicy lockRetry_;
+    RetryPolicy commitLockRetry_ = DatabaseTableLockManager::kCommitLockRetry;
     CachedBufferCipher cipher_;
     mutable std::recursive_mutex mutex_;
 

@@ -16,9 +16,10 @@ namespace {
 // huge.
 constexpr std::size_t kMaxDecompressHint = 64u << 20;
 
+// The data area, which starts with the file header on the start page.
 std::span<std::byte> headerArea(Page& page)
 {
-    return page.data().first(InternalFileHeader::kSize);
+    return page.data();
 }
 
 } // namespace

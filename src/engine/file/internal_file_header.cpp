@@ -3,11 +3,24 @@
 #include <algorithm>
 
 #include "engine/core/byte_order.h"
+#include "engine/core/engine_error.h"
 
 namespace engine {
 
+namespace {
+
+// Pages of a few bytes (a damaged or absurd page size) have no room for the header.
+void requireRoom(std::size_t size)
+{
+    if (size < InternalFileHeader::kSize)
+        throw EngineError(20237, "Invalid database format");
+}
+
+} // namespace
+
 InternalFileHeader InternalFileHeader::read(std::span<const std::byte> b)
 {
+    requireRoom(b.size());
     InternalFileHeader h;
     h.headerLength = readLe<std::uint8_t>(b, 0);
     h.fileSize = readLe<std::int32_t>(b, 1);
@@ -18,6 +31,7 @@ InternalFileHeader InternalFileHeader::read(std::span<const std::byte> b)
 
 void InternalFileHeader::write(std::span<std::byte> b) const
 {
+    requireRoom(b.size());
     writeLe(b, 0, headerLength);
     writeLe(b, 1, fileSize);
     writeLe(b, 5, uncompressedSize);

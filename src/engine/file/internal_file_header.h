@@ -18,6 +18,8 @@ struct InternalFileHeader {
     std::int32_t uncompressedSize = 0;   // +5  size before compression; 0 in direct-access files
     std::uint8_t compAlg = 0;            // +9  compression algorithm of the stored bytes
 
+    // Read / write the first 10 bytes of `b`. Throw 20237 "Invalid database format" when `b`
+    // is shorter (a page too small to hold the header).
     static InternalFileHeader read(std::span<const std::byte> b);
     void write(std::span<std::byte> b) const;
 
