@@ -7,6 +7,7 @@
 #include "engine/core/engine_error.h"
 #include "engine/core/name_compare.h"
 #include "engine/file/disk_database_data.h"
+#include "engine/file/internal_db_direct_access_file.h"
 #include "engine/file/internal_db_transacted_access_file.h"
 #include "engine/storage/disk_table_data.h"
 #include "engine/storage/session_page_store.h"
@@ -63,6 +64,11 @@ public:
     }
 
     PageNo metadataStart() const { return metadata_.startPage(); }
+    void deleteAll()
+    {
+        metadata_.deleteInternalFile(kSystemSessionId);
+        mostUpdated_.deleteInternalFile(kSystemSessionId);
+    }
     PageNo mostUpdatedStart() const { return mostUpdated_.startPage(); }
 
     TableMetadata loadMetadata(std::int32_t session)
@@ -294,6 +300,11 @@ public:
 
     void endEdit(CursorState&) override {}
 
+    DiskTableData& data() { return *data_; }
+    bool hasCursors() const { return !cursors_.empty(); }
+    // Deletes the table's metadata and MostUpdated files in the system session.
+    void deleteFiles() { files_.deleteAll(); }
+
 private:
     // The storage cursor of `c`, positioned where `c` is (re-read when they differ).
     TableCursor& sync(CursorState& c, bool keepFlags)
@@ -457,7 +468,88 @@ public:
         return db_.getTableNames();
     }
 
+    void emptyTable(std::string_view name) override
+    {
+        std::lock_guard g(db_.mutex());
+        table(name)->data().emptyTable(kSystemSessionId.value());
+    }
+
+    void deleteTable(std::string_view name) override
+    {
+        std::lock_guard g(db_.mutex());
+        if (isOpen(name))
+            throw EngineError(errc::TableInUse, "Cannot delete table '%s'. Table is open by another dataset", name);
+        DiskDatabaseData::TablesLock catalogue(db_);
+        const TableListRecord rec = db_.getTableInfo(std::string(name));
+        auto t = table(name);
+        try {
+            t->data().dropStructures(kSystemSessionId.value());
+            t->deleteFiles();
+            InternalDBDirectAccessFile locks(db_.pageManager(), PageType::TableLocks);
+            locks.openInternalFile(rec.locksFile);
+            locks.deleteInternalFile();
+            db_.deleteTable(std::string(name));
+            db_.commit(kSystemSessionId, false);
+        } catch (...) {
+            db_.rollback(kSystemSessionId);
+            throw;
+        }
+        tables_.erase(upperName(name));
+    }
+
+    void renameTable(std::string_view oldName, std::string_view newName) override
+    {
+        std::lock_guard g(db_.mutex());
+        if (isOpen(oldName))
+            throw EngineError(errc::TableInUse, "Cannot rename table '%s'. Table is open by another dataset", oldName);
+        DiskDatabaseData::TablesLock catalogue(db_);
+        try {
+            db_.renameTable(std::string(oldName), std::string(newName));
+            db_.commit(kSystemSessionId, false);
+        } catch (...) {
+            db_.rollback(kSystemSessionId);
+            throw;
+        }
+        tables_.erase(upperName(oldName));
+    }
+
+    void renameField(std::string_view tableName, std::string_view oldName, std::string_view newName) override
+    {
+        std::lock_guard g(db_.mutex());
+        table(tableName)->data().renameField(kSystemSessionId.value(), std::string(oldName), std::string(newName));
+    }
+
+    void addIndex(std::string_view tableName, const ClientIndexDef& index) override
+    {
+        std::lock_guard g(db_.mutex());
+        auto t = table(tableName);
+        IndexDef def = buildIndexDefinition(index, t->data().metadata().fields);
+        def.objectId = db_.getNextObjectID();
+        t->data().addIndex(kSystemSessionId.value(), std::move(def), [this] { return db_.getNextObjectID(); });
+    }
+
+    void dropIndex(std::string_view tableName, std::string_view index) override
+    {
+        std::lock_guard g(db_.mutex());
+        table(tableName)->data().dropIndex(kSystemSessionId.value(), std::string(index));
+    }
+
 private:
+    // The shared table object of `name`, opened when no cursor has it.
+    std::shared_ptr<DiskTable> table(std::string_view name)
+    {
+        return std::static_pointer_cast<DiskTable>(openTable(name));
+    }
+
+    bool isOpen(std::string_view name)
+    {
+        const auto it = tables_.find(upperName(name));
+        if (it == tables_.end())
+            return false;
+        const auto t = it->second.lock();
+        return t && t->hasCursors();
+    }
+
     // Lays out a new table in the system session and commits it; nothing remains on failure.
     void build(std::string_view name, std::int32_t tableId, TableMetadata meta)
     {

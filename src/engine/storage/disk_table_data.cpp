@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/engine_error.h"
+#include "engine/core/name_compare.h"
 #include "engine/storage/autoinc.h"
 #include "engine/storage/blob_field_stream.h"
 #include "engine/storage/constraint_checker.h"
@@ -419,6 +420,120 @@ int DiskTableData::remove(TableCursor& c)
     c.bof = true;
     c.eof = false;
     return table_result::Done;
+}
+
+template <class Change>
+void DiskTableData::changeStructure(std::int32_t sessionId, Change change)
+{
+    try {
+        change(files_.pages(sessionId));
+        files_.saveHeader(sessionId, header());
+        files_.saveMetadata(sessionId, meta_);
+        files_.commit(sessionId);
+    } catch (...) {
+        files_.rollback(sessionId);
+        throw;
+    }
+}
+
+void DiskTableData::emptyTable(std::int32_t sessionId)
+{
+    changeStructure(sessionId, [&](PageStore& pages) {
+        RecordManagerSource source(*records_, pages);
+        for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
+            index(pages, i, &source).empty();
+        blobs_->freeAll(pages, *records_);
+        records_->freeAll(pages);
+        for (std::size_t i = 0; i < meta_.fields.size(); ++i)
+            lastAutoinc_[i] = meta_.fields[i].isAutoinc() ? meta_.fields[i].autoincInitialValue : 0;
+    });
+}
+
+void DiskTableData::dropStructures(std::int32_t sessionId)
+{
+    PageStore& pages = files_.pages(sessionId);
+    RecordManagerSource source(*records_, pages);
+    for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
+        index(pages, i, &source).drop();
+    if (meta_.blobPageIndexRoot >= 0)
+        blobs_->dropAll(pages, *records_);
+    records_->drop(pages);
+}
+
+void DiskTableData::renameField(std::int32_t sessionId, const std::string& oldName, const std::string& newName)
+{
+    FieldDef* f = meta_.fields.find(oldName);
+    if (!f)
+        throw EngineError(errc::ConstraintFieldNotFound, "Field '%s' not found", oldName);
+    if (const FieldDef* other = meta_.fields.find(newName); other && other != f)
+        throw EngineError(errc::DuplicateName, "Cannot rename field '%s'. Field '%s' already exists", oldName, newName);
+    const std::string previous = f->name;
+    changeStructure(sessionId, [&](PageStore&) {
+        f->name = newName;
+        for (const auto& i : meta_.indexes)
+            for (auto& col : i->columns)
+                if (namesEqual(col.fieldName, previous))
+                    col.fieldName = newName;
+        for (const auto& c : meta_.constraints) {
+            if (namesEqual(c->target.name, previous) && c->target.id == f->objectId)
+                c->target.name = newName;
+            if (auto* u = dynamic_cast<ConstraintDefUnique*>(c.get()))
+                for (auto& col : u->columns)
+                    if (col.id == f->objectId)
+                        col.name = newName;
+        }
+    });
+}
+
+void DiskTableData::addIndex(std::int32_t sessionId, IndexDef def, const ObjectIdSource& nextObjectId)
+{
+    if (meta_.indexes.find(def.name))
+        throw EngineError(errc::DuplicateName, "Duplicate field name %s", def.name);
+    changeStructure(sessionId, [&](PageStore& pages) {
+        IndexDef& added = meta_.indexes.add(std::make_unique<IndexDef>(std::move(def)));
+        const auto position = meta_.indexes.size() - 1;
+        RecordManagerSource source(*records_, pages);
+        BTreeRecordIndex idx = index(pages, position, &source);
+        idx.create();
+        std::vector<std::byte> record(static_cast<std::size_t>(layout_->memoryRecordSize()));
+        NavigationRequest q{.mode = Mode::Next, .record = record, .bof = true};
+        while (records_->get(pages, q) == Result::Found) {
+            idx.insertEntry(record, q.rowId);
+            q.mode = Mode::Next;
+        }
+        if (!added.temporary && (added.unique || added.primary)) {
+            std::unique_ptr<ConstraintDefUnique> u;
+            if (added.primary)
+                u = std::make_unique<ConstraintDefPrimary>();
+            else
+                u = std::make_unique<ConstraintDefUnique>();
+            u->name = indexConstraintName(added);
+            u->objectId = nextObjectId();
+            u->target = ObjectRef{added.name, added.objectId};
+            for (const auto& col : added.columns)
+                u->columns.push_back(ObjectRef{col.fieldName, -1});
+            meta_.constraints.add(std::move(u));
+            resolveConstraints(meta_, name_, tableId_);
+        }
+    });
+}
+
+void DiskTableData::dropIndex(std::int32_t sessionId, const std::string& name)
+{
+    const int position = meta_.indexes.indexOf(name);
+    if (position < 0)
+        throw EngineError(errc::ConstraintIndexNotFound, "Index '%s' not found", name);
+    changeStructure(sessionId, [&](PageStore& pages) {
+        const ObjectId id = meta_.indexes[static_cast<std::size_t>(position)].objectId;
+        for (std::size_t i = 0; i < meta_.constraints.size(); ++i)
+            if (dynamic_cast<const ConstraintDefUnique*>(&meta_.constraints[i]) && meta_.constraints[i].target.id == id) {
+                meta_.constraints.removeAt(i);
+                break;
+            }
+        RecordManagerSource source(*records_, pages);
+        index(pages, static_cast<std::size_t>(position), &source).drop();
+        meta_.indexes.removeAt(static_cast<std::size_t>(position));
+    });
 }
 
 std::vector<std::byte> DiskTableData::readBlob(TableCursor& c, std::int32_t field)

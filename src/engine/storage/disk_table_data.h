@@ -13,6 +13,7 @@
 #include "engine/storage/record_layout.h"
 #include "engine/storage/row_id.h"
 #include "engine/storage/seek_condition.h"
+#include "engine/storage/table_definition_builder.h"
 #include "engine/storage/table_header.h"
 #include "engine/storage/table_metadata.h"
 
@@ -94,6 +95,21 @@ public:
     int update(TableCursor& c, std::span<const std::byte> original);
     int remove(TableCursor& c);
 
+    // --- changes of the whole table (each commits `sessionId`, or rolls it back and rethrows) ---
+    // Removes every record, BLOB and index entry; autoinc counters start again.
+    void emptyTable(std::int32_t sessionId);
+    // Frees every page of the table's records, BLOBs and indexes (the caller then deletes the
+    // table's files and catalogue entry and commits).
+    void dropStructures(std::int32_t sessionId);
+    // Throws "Field '%s' not found" and "Cannot rename field '%s'. Field '%s' already exists".
+    void renameField(std::int32_t sessionId, const std::string& oldName, const std::string& newName);
+    // Adds `index` (its ObjectID already drawn), fills it from the records and adds its unique
+    // or primary-key constraint.
+    void addIndex(std::int32_t sessionId, IndexDef index, const ObjectIdSource& nextObjectId);
+    // Removes the index called `name` with the first constraint that refers to it.
+    // Throws "Index '%s' not found".
+    void dropIndex(std::int32_t sessionId, const std::string& name);
+
     // BLOB field values of the cursor's record.
     std::vector<std::byte> readBlob(TableCursor& c, std::int32_t field);
     void writeBlob(TableCursor& c, std::int32_t field, std::span<const std::byte> value);
@@ -110,6 +126,10 @@ private:
     void checkConstraints(PageStore& pages, std::span<const std::byte> record,
                           std::span<const std::byte> old);
     void finishChange(TableCursor& c);
+    // Runs `change` in `sessionId`, then saves header and metadata and commits; rolls back and
+    // rethrows on failure.
+    template <class Change>
+    void changeStructure(std::int32_t sessionId, Change change);
 
     std::string name_;
     std::int32_t tableId_;

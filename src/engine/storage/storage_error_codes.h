@@ -82,4 +82,5 @@ inline constexpr std::int32_t NoActiveIndexForSearch = 54003;
 inline constexpr std::int32_t TableAlreadyExists = 30395;
 inline constexpr std::int32_t TableNotExists = 30396;
 inline constexpr std::int32_t IndexNotFound = 10325;
+inline constexpr std::int32_t TableInUse = 54004;
 } // namespace engine::errc

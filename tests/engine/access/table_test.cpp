@@ -301,3 +301,103 @@ TEST_P(TableTest, RepairCopiesEveryTableIntoAFreshFile)
     table.open();
     EXPECT_EQ(table.recordCount(), 3);
 }
+
+TEST(DiskRepair, AnInterruptedCommitIsRepairedKeepingEveryCommittedRecord)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("vokabo-repair-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "words.abs").string();
+    DiskStorageProvider disk;
+    {
+        Database db("Database1", disk);
+        db.setDatabaseFileName(file);
+        db.setDatabaseName("base-repair");
+        db.createDatabaseFile();
+        Table t("Table1");
+        t.setDatabaseName("base-repair");
+        t.setTableName("words");
+        t.fieldDefs = {{.name = "Word", .type = FieldType::String, .size = 240},
+                       {.name = "Transl", .type = FieldType::FmtMemo}};
+        t.createTable();
+        t.open();
+        for (const char* w : {"one", "two", "three"})
+            t.insertValues({w, std::string("{\\rtf1 ") + w + "}"});
+        t.close();
+        db.close();
+    }
+    {
+        // What a process that died while writing a commit leaves: DatabaseState 1.
+        std::FILE* f = std::fopen(file.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 42, SEEK_SET);
+        std::fputc(1, f);
+        std::fclose(f);
+    }
+    Database db("Database1", disk);
+    db.setDatabaseFileName(file);
+    db.setDatabaseName("base-repair");
+    bool asked = false;
+    db.confirmRepair = [&] { return asked = true; };
+    db.open();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    Table t("Table1");
+    t.setDatabaseName("base-repair");
+    t.setTableName("words");
+    t.open();
+    std::vector<std::string> words;
+    for (t.first(); !t.eof(); t.next())
+        words.push_back(t.fieldNamed("word").asString() + "=" + t.fieldNamed("transl").asString());
+    EXPECT_EQ(words, (std::vector<std::string>{"one={\\rtf1 one}", "two={\\rtf1 two}", "three={\\rtf1 three}"}));
+    t.close();
+    db.close();
+    // The repaired file opens clean.
+    asked = false;
+    db.open();
+    EXPECT_FALSE(asked);
+    db.close();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_P(TableTest, WholeTableChanges)
+{
+    table.open();
+    fill({"b", "a", "c"});
+    table.close();
+    DatabaseStorage& s = db.storage();
+
+    s.addIndex("dictionary", {.name = "Backwards", .fields = "Word", .descending = true});
+    table.setIndexName("backwards");
+    table.open();
+    EXPECT_EQ(wordsInOrder(), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(errorOf([&] { s.deleteTable("dictionary"); }),
+              "Cannot delete table 'dictionary'. Table is open by another dataset - Native error: 54004");
+    table.close();
+
+    s.renameField("dictionary", "Word", "Headword");
+    EXPECT_EQ(errorOf([&] { s.renameField("dictionary", "Transl", "HEADWORD"); }),
+              "Cannot rename field 'Transl'. Field 'HEADWORD' already exists - Native error: 50008");
+    table.setIndexName("Word");
+    table.open();
+    EXPECT_TRUE(table.seekKey({"b"})) << "the index follows the renamed field";
+    EXPECT_EQ(table.fieldNamed("headword").asString(), "b");
+    table.close();
+
+    s.dropIndex("dictionary", "Word");   // its unique constraint goes with it
+    table.setIndexName("");
+    table.open();
+    table.insertValues({"a", "again"});
+    EXPECT_EQ(table.recordCount(), 4);
+    table.close();
+
+    s.emptyTable("dictionary");
+    s.renameTable("dictionary", "words");
+    EXPECT_EQ(s.tableNames(), std::vector<std::string>{"words"});
+    table.setTableName("words");
+    table.open();
+    EXPECT_EQ(table.recordCount(), 0);
+    table.close();
+    s.deleteTable("words");
+    EXPECT_TRUE(s.tableNames().empty());
+    EXPECT_EQ(errorOf([&] { table.open(); }), "Table 'words' not exists. - Native error: 30396");
+}
