@@ -1,4 +1,4 @@
-#include "engine/access/memory_storage.h"
+#include "engine/access/disk_storage.h"
 #include "engine/access/session.h"
 #include "trainer/about_window.h"
 #include "trainer/advisor_window.h"
@@ -20,9 +20,8 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     engine::Session::defaultSession();
 
-    // Word files and dictionaries live in memory until the disk storage of the table engine is
-    // available; then this provider is the only line to change.
-    engine::MemoryStorageProvider storage;
+    // Word files and dictionaries are the table engine's database files on disk.
+    engine::DiskStorageProvider storage;
 
     VokaboWindow form1(storage);
     VokaboWindowLink mainLink(form1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/collation.h"
 #include "engine/core/engine_error.h"
 #include "engine/core/name_compare.h"
 #include "engine/storage/autoinc.h"
@@ -25,11 +26,13 @@ int compareValues(const FieldDef& f, const FieldValue& a, const FieldValue& b, b
 {
     if (!a || !b)
         return a ? 1 : b ? -1 : 0;
-    if (isStringType(f.baseType) || f.isBlob()) {
-        const std::string x = caseInsensitive ? upperName(*a) : *a;
-        const std::string y = caseInsensitive ? upperName(*b) : *b;
-        return x < y ? -1 : x > y ? 1 : 0;
+    if (isStringType(f.baseType) && !isWideStringType(f.baseType)) {
+        // Text keys order as the disk indexes order them: the Bulgarian collation.
+        const int c = Collation::of(caseInsensitive ? CaseRule::Insensitive : CaseRule::Sensitive).compare(*a, *b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
+    if (isStringType(f.baseType) || f.isBlob())
+        return *a < *b ? -1 : *a > *b ? 1 : 0;
     const auto o = asVariant(f, a).compare(asVariant(f, b));
     if (!o || *o == 0)
         return 0;
@@ -234,6 +237,16 @@ public:
 
     void endEdit(CursorState&) override {}
 
+    bool hasCursors() const { return cursors_ > 0; }
+    void clear()
+    {
+        records_.clear();
+        for (std::size_t i = 0; i < meta_.fields.size(); ++i)
+            lastAutoinc_[i] = meta_.fields[i].autoincInitialValue;
+    }
+    TableMetadata& definitions() { return meta_; }
+    void rename(std::string name) { name_ = std::move(name); }
+
 private:
     void moveTo(CursorState& c, std::int64_t id)
     {
@@ -389,6 +402,40 @@ public:
 
     std::vector<std::string> tableNames() const { return order_; }
 
+    MemoryTable& table(std::string_view name)
+    {
+        const auto it = tables_.find(upperName(name));
+        if (it == tables_.end())
+            throw EngineError(errc::TableNotExists, "Table '%s' not exists.", name);
+        return *it->second.second;
+    }
+
+    void deleteTable(std::string_view name)
+    {
+        if (table(name).hasCursors())
+            throw EngineError(errc::TableInUse, "Cannot delete table '%s'. Table is open by another dataset", name);
+        const std::string stored = tables_.at(upperName(name)).first;
+        tables_.erase(upperName(name));
+        order_.erase(std::remove(order_.begin(), order_.end(), stored), order_.end());
+    }
+
+    void renameTable(std::string_view oldName, std::string_view newName)
+    {
+        MemoryTable& t = table(oldName);
+        if (t.hasCursors())
+            throw EngineError(errc::TableInUse, "Cannot rename table '%s'. Table is open by another dataset", oldName);
+        if (upperName(oldName) != upperName(newName) && tables_.contains(upperName(newName)))
+            throw EngineError(errc::TableAlreadyExists, "Cannot create table. Table '%s' already exists", newName);
+        auto entry = tables_.at(upperName(oldName));
+        tables_.erase(upperName(oldName));
+        std::replace(order_.begin(), order_.end(), entry.first, std::string(newName));
+        entry.first = std::string(newName);
+        entry.second->rename(std::string(newName));
+        tables_[upperName(newName)] = entry;
+    }
+
+    ObjectId nextId() { return ++nextObjectId_; }
+
     // Marks the file as not closed correctly, for tests of the repair.
     void setNeedsRepair(bool v) { needsRepair_ = v; }
     bool needsRepair() const { return needsRepair_; }
@@ -418,6 +465,77 @@ public:
         d_->createTableLike(name, meta);
     }
     std::vector<std::string> tableNames() override { return d_->tableNames(); }
+
+    void emptyTable(std::string_view name) override { d_->table(name).clear(); }
+    void deleteTable(std::string_view name) override { d_->deleteTable(name); }
+    void renameTable(std::string_view oldName, std::string_view newName) override
+    {
+        d_->renameTable(oldName, newName);
+    }
+
+    void renameField(std::string_view table, std::string_view oldName, std::string_view newName) override
+    {
+        TableMetadata& meta = d_->table(table).definitions();
+        FieldDef* f = meta.fields.find(oldName);
+        if (!f)
+            throw EngineError(errc::ConstraintFieldNotFound, "Field '%s' not found", oldName);
+        if (const FieldDef* other = meta.fields.find(newName); other && other != f)
+            throw EngineError(errc::DuplicateName, "Cannot rename field '%s'. Field '%s' already exists",
+                              oldName, newName);
+        const std::string previous = f->name;
+        f->name = std::string(newName);
+        for (const auto& i : meta.indexes)
+            for (auto& col : i->columns)
+                if (namesEqual(col.fieldName, previous))
+                    col.fieldName = f->name;
+        for (const auto& c : meta.constraints) {
+            if (c->target.id == f->objectId)
+                c->target.name = f->name;
+            if (auto* u = dynamic_cast<ConstraintDefUnique*>(c.get()))
+                for (auto& col : u->columns)
+                    if (col.id == f->objectId)
+                        col.name = f->name;
+        }
+    }
+
+    void addIndex(std::string_view table, const ClientIndexDef& index) override
+    {
+        TableMetadata& meta = d_->table(table).definitions();
+        const ObjectId tableId = meta.constraints.empty() ? -1 : meta.constraints[0].table.id;
+        if (meta.indexes.find(index.name))
+            throw EngineError(errc::DuplicateName, "Duplicate field name %s", index.name);
+        IndexDef& added = meta.indexes.add(std::make_unique<IndexDef>(buildIndexDefinition(index, meta.fields)));
+        added.objectId = d_->nextId();
+        if (added.unique || added.primary) {
+            std::unique_ptr<ConstraintDefUnique> u;
+            if (added.primary)
+                u = std::make_unique<ConstraintDefPrimary>();
+            else
+                u = std::make_unique<ConstraintDefUnique>();
+            u->name = indexConstraintName(added);
+            u->objectId = d_->nextId();
+            u->target = ObjectRef{added.name, added.objectId};
+            for (const auto& col : added.columns)
+                u->columns.push_back(ObjectRef{col.fieldName, -1});
+            meta.constraints.add(std::move(u));
+            resolveConstraints(meta, table, tableId);
+        }
+    }
+
+    void dropIndex(std::string_view table, std::string_view index) override
+    {
+        TableMetadata& meta = d_->table(table).definitions();
+        const int position = meta.indexes.indexOf(index);
+        if (position < 0)
+            throw EngineError(errc::ConstraintIndexNotFound, "Index '%s' not found", index);
+        const ObjectId id = meta.indexes[static_cast<std::size_t>(position)].objectId;
+        for (std::size_t i = 0; i < meta.constraints.size(); ++i)
+            if (dynamic_cast<const ConstraintDefUnique*>(&meta.constraints[i]) && meta.constraints[i].target.id == id) {
+                meta.constraints.removeAt(i);
+                break;
+            }
+        meta.indexes.removeAt(static_cast<std::size_t>(position));
+    }
 
 private:
     std::shared_ptr<MemoryDatabaseData> d_;

@@ -42,6 +42,7 @@ struct CursorState {
     bool eof = false;
     RecordValues record;             // the current record's values
     std::string lastError;           // message of the check that refused the last change
+    std::int64_t storageHandle = -1; // the storage's own record of this cursor
 };
 
 // One table of an open database, shared by all cursors on it.
@@ -116,6 +117,17 @@ public:
     // Creates a table with the definitions of `meta` (fresh ids), for copying a table.
     virtual void createTableLike(std::string_view name, const TableMetadata& meta) = 0;
     virtual std::vector<std::string> tableNames() = 0;
+
+    // Changes of whole tables. Deleting and renaming refuse a table that cursors have open:
+    // "Cannot delete table '%s'. Table is open by another dataset" / "Cannot rename table ...".
+    virtual void emptyTable(std::string_view name) = 0;
+    virtual void deleteTable(std::string_view name) = 0;
+    virtual void renameTable(std::string_view oldName, std::string_view newName) = 0;
+    // Throws "Field '%s' not found", "Cannot rename field '%s'. Field '%s' already exists".
+    virtual void renameField(std::string_view table, std::string_view oldName, std::string_view newName) = 0;
+    virtual void addIndex(std::string_view table, const ClientIndexDef& index) = 0;
+    // Throws "Index '%s' not found".
+    virtual void dropIndex(std::string_view table, std::string_view index) = 0;
 };
 
 // Where database files live: on disk, or in memory for in-memory databases and tests.

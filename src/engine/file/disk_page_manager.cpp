@@ -64,6 +64,9 @@ void DiskPageManager::setUpPasswordCheck(PasswordBlock& block)
 
 void DiskPageManager::checkPassword(PasswordBlock block) const
 {
+    // An encrypted file always has a password: an empty one is wrong without asking the cipher.
+    if (password_.text.empty())
+        throw EngineError(30445, "Cannot open database - incorrect password");
     cipher(false, block.cryptoAlgorithm, block.checkData);
     if (calcCrc32(block.checkData) != block.checkCrc)
         throw EngineError(30445, "Cannot open database - incorrect password");
@@ -261,14 +264,10 @@ void DiskPageManager::writePage(Page& page)
     header.cryptoAlgorithm = cryptoAlgorithm_;
     header.dataCrc = calcCrc32(page.data());
     page.setHeader(header);
-    cipher(true, cryptoAlgorithm_, page.data());
-    // The cached copy stays plain whether or not the write succeeds.
-    struct Decrypt {
-        const DiskPageManager& pages;
-        Page& page;
-        ~Decrypt() { pages.cipher_->decryptBuffer(pages.cryptoAlgorithm_, pages.password_.text, page.data()); }
-    } decrypt{*this, page};
-    file_.writeBuffer(page.bytes(), offset, 10469);
+    // Enciphered in a copy: the cached page stays plain without being deciphered again.
+    writeScratch_.assign(page.bytes().begin(), page.bytes().end());
+    cipher(true, cryptoAlgorithm_, std::span(writeScratch_).subspan(PageHeader::kSize));
+    file_.writeBuffer(writeScratch_, offset, 10469);
 }
 
 void DiskPageManager::readPagePart(std::span<std::byte> buffer, PageNo pageNo, std::int32_t offset)

@@ -238,6 +238,7 @@ private:
     std::unique_ptr<DatabaseFreeSpaceManager> freeSpace_;
     DiskTablePagesCacheManager tablePagesCache_;
     std::vector<std::byte> readScratch_;
+    std::vector<std::byte> writeScratch_;
 };
 
 } // namespace engine

@@ -81,7 +81,9 @@ void checkClientField(const ClientFieldDef& c, std::size_t fieldNo, std::string_
                           c.name, table);
 }
 
-IndexDef indexFromClient(const ClientIndexDef& c, const FieldDefs& fields)
+} // namespace
+
+IndexDef buildIndexDefinition(const ClientIndexDef& c, const FieldDefs& fields)
 {
     if (trim(c.name).empty())
         throw EngineError(errc::InvalidIndexName, "Invalid index name '%s'", c.name);
@@ -113,6 +115,8 @@ IndexDef indexFromClient(const ClientIndexDef& c, const FieldDefs& fields)
     }
     return d;
 }
+
+namespace {
 
 // A generated constraint name: the base when free, else the base plus random numbers.
 std::string freeConstraintName(const ConstraintDefs& existing, const std::string& base)
@@ -182,7 +186,7 @@ TableMetadata buildTableDefinitions(std::string_view tableName, ObjectId tableId
         }
     }
     for (const auto& c : indexes)
-        meta.indexes.add(std::make_unique<IndexDef>(indexFromClient(c, meta.fields)));
+        meta.indexes.add(std::make_unique<IndexDef>(buildIndexDefinition(c, meta.fields)));
     for (const auto& index : meta.indexes) {
         if (!index->unique && !index->primary)
             continue;

@@ -58,6 +58,10 @@ TableMetadata buildTableDefinitions(std::string_view tableName, ObjectId tableId
                                     std::span<const ClientIndexDef> indexes,
                                     const ObjectIdSource& nextObjectId);
 
+// An index definition from its client form, its columns checked against `fields`. Throws
+// "Invalid index name '%s'" and "Cannot find index field '%s'".
+IndexDef buildIndexDefinition(const ClientIndexDef& index, const FieldDefs& fields);
+
 // Fills in the ids of every constraint's references and names the table in them. Throws
 // "Index '%s' not found" and "Field '%s' not found".
 void resolveConstraints(TableMetadata& meta, std::string_view tableName, ObjectId tableId);

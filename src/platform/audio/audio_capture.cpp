@@ -1,6 +1,7 @@
 #include "platform/audio/audio_capture.h"
 
 #include "platform/audio/pcm.h"
+#include "platform/audio/stream_resampler.h"
 
 #include <QAudioSource>
 
@@ -24,7 +25,7 @@ bool AudioCapture::start(const QAudioDevice& device)
     wanted.setSampleFormat(QAudioFormat::Int16);
     format_ = device.isFormatSupported(wanted) ? wanted : device.preferredFormat();
     source_ = std::make_unique<QAudioSource>(device, format_);
-    source_->setVolume(volume_);
+    resampler_ = std::make_unique<StreamResampler>(format_.sampleRate(), kSampleRate);
     input_ = source_->start();
     if (!input_ || source_->error() != QAudio::NoError) {
         source_.reset();
@@ -44,18 +45,6 @@ void AudioCapture::stop()
     input_ = nullptr;
 }
 
-void AudioCapture::setVolume(double volume)
-{
-    volume_ = std::clamp(volume, 0.0, 1.0);
-    if (source_)
-        source_->setVolume(volume_);
-}
-
-double AudioCapture::volume() const
-{
-    return volume_;
-}
-
 void AudioCapture::onReadyRead()
 {
     if (!input_)
@@ -63,7 +52,7 @@ void AudioCapture::onReadyRead()
     const QByteArray bytes = input_->readAll();
     if (bytes.isEmpty())
         return;
-    std::vector<std::int16_t> samples = resample(toMono16(bytes, format_), format_.sampleRate(), kSampleRate);
+    std::vector<std::int16_t> samples = resampler_->push(toMono16(bytes, format_));
     emit level(rmsLevel(samples));
     emit audio(samples);
 }

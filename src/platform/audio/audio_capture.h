@@ -13,6 +13,8 @@ class QIODevice;
 
 namespace platform {
 
+class StreamResampler;
+
 // Records from an input device and hands the sound on as 16 kHz mono 16-bit pieces, with the
 // level of each piece, on the owner's thread.
 class AudioCapture : public QObject {
@@ -31,10 +33,6 @@ public:
 
     bool isActive() const { return source_ != nullptr; }
 
-    // Volume applied by the device, 0…1.
-    void setVolume(double volume);
-    double volume() const;
-
 signals:
     void audio(const std::vector<std::int16_t>& samples);
     // Root-mean-square level of the last piece, 0…1.
@@ -46,7 +44,7 @@ private:
     std::unique_ptr<QAudioSource> source_;
     QIODevice* input_ = nullptr;
     QAudioFormat format_;
-    double volume_ = 1.0;
+    std::unique_ptr<StreamResampler> resampler_;
 };
 
 } // namespace platform

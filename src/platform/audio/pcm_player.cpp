@@ -109,11 +109,6 @@ void PcmPlayer::seek(std::int64_t ms)
     startSilentClock(ms);
 }
 
-bool PcmPlayer::isAudible() const
-{
-    return playing_ && sink_ != nullptr;
-}
-
 std::int64_t PcmPlayer::positionMs() const
 {
     if (!playing_)

@@ -37,9 +37,6 @@ public:
 
     bool isPlaying() const { return playing_; }
 
-    // True while the sound goes to a device (false for the silent clock).
-    bool isAudible() const;
-
     // How far playback has got, in ms from the start of the sound, allowing for what the device
     // still holds in its buffer.
     std::int64_t positionMs() const;

@@ -1,5 +1,6 @@
 #include "platform/character/balloon_window.h"
 
+#include <QBitmap>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,7 +14,7 @@ namespace platform {
 namespace {
 constexpr int kMaxTextWidth = 220;
 constexpr int kPadding = 14;
-constexpr int kTail = 26; // room for the bubbles
+constexpr int kTail = 36; // room for the bubbles
 } // namespace
 
 BalloonWindow::BalloonWindow()
@@ -45,6 +46,13 @@ void BalloonWindow::showThought(const QString& text, const QRect& character)
     textRect_ = QRect(QPoint(1 + kPadding, (below_ ? kTail : 0) + 1 + kPadding), bounds.size());
     textRect_.setWidth(cloud.width() - 2 * kPadding);
     setFixedSize(total);
+    QImage shape(total, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter p(&shape);
+        paintBalloon(p);
+    }
+    setMask(QBitmap::fromImage(shape.createAlphaMask()));
     move(x, y);
     show();
     update();
@@ -56,7 +64,13 @@ void BalloonWindow::paintEvent(QPaintEvent*)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintBalloon(p);
+}
+
+void BalloonWindow::paintBalloon(QPainter& p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(font());
 
     const QRectF cloud(1, below_ ? kTail + 1 : 1, width() - 2, height() - kTail - 2);
     const QColor ink(60, 60, 70);
@@ -65,15 +79,12 @@ void BalloonWindow::paintEvent(QPaintEvent*)
     p.setBrush(paper);
     p.drawRoundedRect(cloud.adjusted(1, 1, -1, -1), 16, 16);
 
-    // Three bubbles, shrinking towards the character.
+    // Three bubbles, shrinking towards the character: distance from the cloud and radius.
     const double edge = below_ ? cloud.top() : cloud.bottom();
     const double dir = below_ ? -1 : 1;
-    const double sizes[] = {7, 5, 3.2};
-    double offset = 6;
-    for (double r : sizes) {
-        p.drawEllipse(QPointF(tailX_ - (offset - 6) * 0.4, edge + dir * (offset + r)), r, r);
-        offset += 2 * r + 2;
-    }
+    const QPointF bubbles[] = {{9, 6}, {21, 4.5}, {31, 3}};
+    for (const QPointF& b : bubbles)
+        p.drawEllipse(QPointF(tailX_ - b.x() * 0.3, edge + dir * b.x()), b.y(), b.y());
 
     p.setPen(ink);
     p.drawText(textRect_, Qt::TextWordWrap | Qt::AlignCenter, text_);

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace platform {
 
 // A thought balloon: a cloud with the text inside and small bubbles leading to the character,
-// in a frameless, transparent window above other windows that never takes the focus.
+// in a frameless, transparent window above other windows that never takes the focus, shaped to
+// what it draws.
 class BalloonWindow : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +26,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintBalloon(QPainter& painter) const;
+
     QString text_;
     QRect textRect_;
     bool below_ = false; // the balloon is below the character, the bubbles lead up

@@ -2,6 +2,7 @@
 
 #include "platform/character/character_renderer.h"
 
+#include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,18 +10,21 @@ namespace platform {
 
 CharacterWindow::CharacterWindow(const CharacterDefinition& character)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus),
-      character_(character),
-      pose_(Pose::rest(character))
+      character_(character)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(character.size);
     setWindowTitle(character.name);
+    setPose(Pose::rest(character));
 }
 
 void CharacterWindow::setPose(const Pose& pose)
 {
-    pose_ = pose;
+    frame_ = renderCharacter(character_, pose);
+    const QRegion shape(QBitmap::fromImage(frame_.createAlphaMask()));
+    // An empty mask would mean "no mask" and show the whole box; keep one pixel instead.
+    setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
     update();
 }
 
@@ -28,9 +32,7 @@ void CharacterWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintCharacter(painter, character_, pose_);
+    painter.drawImage(0, 0, frame_);
 }
 
 void CharacterWindow::mousePressEvent(QMouseEvent* event)
@@ -41,10 +43,8 @@ void CharacterWindow::mousePressEvent(QMouseEvent* event)
 
 void CharacterWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton) {
+    if (event->buttons() & Qt::LeftButton)
         move(event->globalPosition().toPoint() - grab_);
-        emit dragged();
-    }
 }
 
 } // namespace platform

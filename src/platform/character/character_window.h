@@ -3,6 +3,7 @@
 #include "platform/character/character_definition.h"
 #include "platform/character/pose.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 
@@ -10,7 +11,9 @@ namespace platform {
 
 // The window a character lives in: frameless, transparent around the character, above other
 // windows, never taking the focus, and without a taskbar entry. It paints the character in the
-// pose it is given; the user can drag it with the mouse.
+// pose it is given; the user can drag it with the mouse. The window is also shaped to the drawn
+// pixels, so that it shows no box on desktops without compositing and clicks beside the
+// character go to the window below.
 class CharacterWindow : public QWidget {
     Q_OBJECT
 public:
@@ -19,10 +22,6 @@ public:
     // Shows the character in `pose` from the next paint on.
     void setPose(const Pose& pose);
 
-signals:
-    // The user dragged the window to a new place.
-    void dragged();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -30,7 +29,7 @@ protected:
 
 private:
     const CharacterDefinition& character_;
-    Pose pose_;
+    QImage frame_;
     QPoint grab_;
 };
 

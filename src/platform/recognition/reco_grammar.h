@@ -37,9 +37,6 @@ public:
     // gone.
     void dictationSetState(int state);
 
-    // The rules loaded last.
-    const GrammarDefinition& rules() const { return rules_; }
-
     // The phrases of the active rules, in file order.
     QStringList activePhrases() const;
 

@@ -58,9 +58,6 @@ public:
     // Ends an utterance still in progress and returns its text, if any.
     std::optional<std::string> finish();
 
-    // True while speech is being heard.
-    bool inSpeech() const { return inSpeech_; }
-
 private:
     void restartUtterance();
     std::optional<std::string> endUtterance();

@@ -30,14 +30,11 @@ public:
     EspeakEngine(const EspeakEngine&) = delete;
     EspeakEngine& operator=(const EspeakEngine&) = delete;
 
-    // Sample rate of all synthesised sound (22 050 Hz).
-    int sampleRate() const { return sampleRate_; }
-
     // All voices of the library, in its order.
     std::vector<EspeakVoiceInfo> voices() const;
 
     // Synthesises `utf8` with the voice `identifier` at `wordsPerMinute` (the library's normal
-    // speed is 175; it goes no slower than 80). Returns the sound, one viseme event per phoneme
+    // speed is 175; it goes no slower than 80). Returns the sound (22 050 Hz), one viseme event per phoneme
     // and the sentence starts. When `cancelled` becomes true the synthesis stops and what was
     // made so far is returned. Throws PlatformError for an unknown voice.
     SpeechAudio synthesize(const std::string& identifier, int wordsPerMinute, std::string_view utf8,

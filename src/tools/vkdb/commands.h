@@ -26,9 +26,13 @@ struct UsageError {
     std::string message;
 };
 
-// vkdb create FILE [--page-size N]: a new container file whose first page is handed out.
+// vkdb create FILE [--page-size N] [--max-connections N] [--password P [--algorithm N]]:
+// a new, empty database.
 int runCreate(Args args, std::ostream& out);
-// vkdb info FILE: header fields, area offsets, page count and the page map of a file.
+// vkdb info FILE [--password P]: header fields, area offsets, the page map, the system
+// directory, the session slots and the tables of a database.
 int runInfo(Args args, std::ostream& out);
+// vkdb tables FILE [--password P]: the tables of a database, one line each, in catalogue order.
+int runTables(Args args, std::ostream& out);
 
 } // namespace vkdb

@@ -1,54 +1,45 @@
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <ostream>
 
-#include "engine/file/database_free_space_manager.h"
-#include "engine/file/disk_page_manager.h"
+#include "engine/file/crypto_algorithm.h"
+#include "engine/file/disk_database_data.h"
 #include "tools/vkdb/commands.h"
+#include "tools/vkdb/options.h"
 
 namespace vkdb {
 
-namespace {
-
-constexpr std::uint16_t kPagesPerExtent = 8;
-
-std::int16_t parsePageSize(const std::string& text)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value <= 0 ||
-        value > std::numeric_limits<std::int16_t>::max())
-        throw UsageError{"page size must be a number from 1 to 32767: '" + text + "'"};
-    return static_cast<std::int16_t>(value);
-}
-
-} // namespace
-
 int runCreate(Args args, std::ostream& out)
 {
-    std::string file;
-    std::int16_t pageSize = 4096;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--page-size") {
-            if (i + 1 == args.size())
-                throw UsageError{"--page-size needs a value"};
-            pageSize = parsePageSize(args[++i]);
-        } else if (file.empty()) {
-            file = args[i];
-        } else {
-            throw UsageError{"unexpected argument '" + args[i] + "'"};
-        }
-    }
-    if (file.empty())
-        throw UsageError{"missing FILE"};
+    const ParsedArgs parsed =
+        parseArgs(args, {"--page-size", "--max-connections", "--password", "--algorithm"});
+    if (parsed.positional.size() != 1)
+        throw UsageError{parsed.positional.empty() ? "missing FILE" : "too many arguments"};
+    if (parsed.options.count("--algorithm") && parsed.option("--password").empty())
+        throw UsageError{"--algorithm needs --password"};
 
-    engine::DiskPageManager pages;
-    pages.createDatabaseFile(file, engine::Password{}, kPagesPerExtent, pageSize);
-    const engine::PageNo first = pages.freeSpace().allocatePage();
-    pages.closeDatabaseFile();
-    out << "Created " << file << " (page size " << pageSize << "); first page handed out: "
-        << first.value() << '\n';
+    engine::DatabaseSettings settings;
+    settings.fileName = parsed.positional[0];
+    settings.pageSize = static_cast<std::int16_t>(
+        parseNumber(parsed.option("--page-size", "4096"), "page size", 1,
+                    std::numeric_limits<std::int16_t>::max()));
+    settings.maxConnections =
+        parseNumber(parsed.option("--max-connections", "500"), "max connections", 1,
+                    std::numeric_limits<std::int32_t>::max() / 12);
+    settings.password.text = parsed.option("--password");
+    settings.password.cryptoAlgorithm = static_cast<std::uint8_t>(
+        parseNumber(parsed.option("--algorithm", "0"), "algorithm", 0,
+                    engine::kCryptoAlgorithmCount - 1));
+
+    engine::DiskDatabaseData db(settings);
+    db.createDatabase();
+    out << "Created " << settings.fileName << " (page size " << settings.pageSize << ", "
+        << settings.maxConnections << " connections";
+    if (!settings.password.text.empty())
+        out << ", encrypted with "
+            << engine::cryptoAlgorithmName(
+                   static_cast<engine::CryptoAlgorithm>(settings.password.cryptoAlgorithm));
+    out << ")\n";
     return 0;
 }
 

@@ -8,11 +8,14 @@
 #include <string>
 
 #include "engine/core/engine_error.h"
+#include "engine/file/crypto_algorithm.h"
 #include "engine/file/database_free_space_manager.h"
 #include "engine/file/disk_page_manager.h"
 #include "engine/file/page_header.h"
 #include "engine/file/page_type.h"
 #include "tools/vkdb/commands.h"
+#include "tools/vkdb/database_reader.h"
+#include "tools/vkdb/options.h"
 
 namespace vkdb {
 
@@ -39,8 +42,11 @@ void printHeader(engine::DiskPageManager& pages, std::ostream& out)
                                    ? " (consistent)"
                                    : " (a commit was interrupted: needs repair)")
                            << '\n';
-    field("Encrypted") << (h.isEncrypted() ? "yes, algorithm " + std::to_string(pages.cryptoAlgorithm())
-                                           : std::string("no"))
+    const auto algorithm = engine::cryptoAlgorithmFromCode(pages.cryptoAlgorithm());
+    field("Encrypted") << (h.isEncrypted()
+                               ? "yes, algorithm " + std::to_string(pages.cryptoAlgorithm()) +
+                                     (algorithm ? " (" + std::string(engine::cryptoAlgorithmName(*algorithm)) + ")" : "")
+                               : std::string("no"))
                        << '\n';
     field("NextObjectID") << pages.storedNextObjectID() << '\n';
     field("Offsets") << "header " << a.header << ", password block " << a.passwordBlock
@@ -82,17 +88,47 @@ std::string pageStateText(engine::DiskPageManager& pages, engine::PageNo n,
     }
 }
 
+std::string_view fileIdText(std::uint8_t id)
+{
+    switch (id) {
+    case engine::SystemDirectory::kTableListFileId: return "table list";
+    case engine::SystemDirectory::kActiveSessionsFileId: return "active sessions";
+    default: return "unknown";
+    }
+}
+
+// The directory, the sessions file and the table list. Sets `error` when one cannot be read.
+void printSystemFiles(DatabaseReader& reader, std::ostream& out,
+                      std::optional<engine::EngineError>& error)
+{
+    try {
+        out << "Directory:\n";
+        for (const auto& e : reader.directory())
+            out << "  file id " << int(e.fileId) << " at page " << e.startPage.value() << " ("
+                << fileIdText(e.fileId) << ")\n";
+        const DatabaseReader::Sessions s = reader.sessions();
+        out << std::left << std::setw(16) << "Sessions:" << std::right << s.slots
+            << " slots at page " << s.startPage.value() << ", " << s.inUse << " in use\n";
+        const auto tables = reader.tables();
+        out << std::left << std::setw(16) << "Tables:" << std::right << tables.size();
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            out << (i == 0 ? " (" : ", ") << tables[i].tableName;
+        out << (tables.empty() ? "" : ")") << '\n';
+    } catch (const engine::EngineError& e) {
+        error = e;
+    }
+}
+
 } // namespace
 
 int runInfo(Args args, std::ostream& out)
 {
-    if (args.size() != 1)
-        throw UsageError{args.empty() ? "missing FILE" : "too many arguments"};
+    const ParsedArgs parsed = parseArgs(args, {"--password"});
+    if (parsed.positional.size() != 1)
+        throw UsageError{parsed.positional.empty() ? "missing FILE" : "too many arguments"};
 
-    engine::DiskPageManager pages;
-    engine::OpenMode mode;
-    mode.readOnly = true;
-    pages.openDatabaseFile(args[0], engine::Password{}, mode);
+    DatabaseReader reader(parsed.positional[0], parsed.option("--password"));
+    engine::DiskPageManager& pages = reader.pages();
     printHeader(pages, out);
 
     const engine::DatabaseHeader& h = pages.header();
@@ -115,7 +151,8 @@ int runInfo(Args args, std::ostream& out)
     if (listed < h.totalPageCount)
         out << "Pages " << listed << ".." << h.totalPageCount - 1
             << " of TotalPageCount lie beyond the end of the file\n";
-    pages.closeDatabaseFile();
+    if (!error)
+        printSystemFiles(reader, out, error);
     if (error) {
         std::cerr << "vkdb: " << error->what() << '\n';
         return 1;

@@ -99,6 +99,18 @@ std::string ChildProcess::readLine(int timeoutMs)
     return line;
 }
 
+void ChildProcess::writeLine(const std::string& line)
+{
+    const std::string text = line + '\n';
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(toChild_, text.data() + done, text.size() - done);
+        if (n <= 0)
+            throw std::runtime_error("cannot write to the child");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void ChildProcess::closeInput()
 {
     if (toChild_ >= 0)

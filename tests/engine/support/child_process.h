@@ -19,6 +19,8 @@ public:
     // The next line the child writes (without the newline); empty after `timeoutMs` or at end
     // of output.
     std::string readLine(int timeoutMs = 10000);
+    // Writes `line` and a newline to the child's standard input.
+    void writeLine(const std::string& line);
     // Closes the child's standard input (the test children then finish).
     void closeInput();
     // Waits for the end of the child: its exit code, or −signal when a signal ended it.

@@ -1,4 +1,5 @@
 #include "platform/audio/pcm.h"
+#include "platform/audio/stream_resampler.h"
 #include "platform/audio/time_stretch.h"
 
 #include <QAudioFormat>
@@ -38,6 +39,24 @@ TEST(Resample, KeepsDurationAndPitch)
         const auto out = platform::resample(in, c.from, c.to);
         EXPECT_NEAR(double(out.size()), c.to, 2) << c.from << " -> " << c.to;
         EXPECT_NEAR(frequencyOf(out, c.to), 440, 5) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(StreamResampler, PiecesGiveTheSameAsOneBuffer)
+{
+    for (const int from : {48000, 44100, 16000, 8000}) {
+        const auto in = sine(300, from, 1.0);
+        platform::StreamResampler whole(from, 16000);
+        const auto once = whole.push(in);
+        platform::StreamResampler pieces(from, 16000);
+        std::vector<std::int16_t> joined;
+        for (size_t at = 0; at < in.size(); at += 997) {
+            const auto part = pieces.push(std::span(in).subspan(at, std::min<size_t>(997, in.size() - at)));
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(joined, once) << from;
+        EXPECT_NEAR(double(once.size()), 16000, 2) << from;
+        EXPECT_NEAR(frequencyOf(once, 16000), 300, 4) << from;
     }
 }
 

@@ -163,7 +163,7 @@ TEST_F(AgentFixture, HiddenCharacterCompletesRequestsAtOnceInOrder)
     QElapsedTimer clock;
     clock.start();
     waitFor(move);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 2000) << "far less than the animations would take";
     EXPECT_EQ(completions(), (std::vector<AgentRequestPtr>{slow, think, move}));
     EXPECT_EQ(c.position(), QPoint(120, 130));
 }

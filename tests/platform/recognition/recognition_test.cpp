@@ -87,15 +87,6 @@ TEST_F(Recognition, GrammarOfTenWordsRecognisesSpokenWords)
     std::cout << "recognised right: " << right << "/10\n";
 }
 
-TEST_F(Recognition, DictationReturnsTextForASentence)
-{
-    const auto grammar = context_->createGrammar(0);
-    grammar->dictationSetState(1);
-    const QStringList heard = hear("The weather is nice today.");
-    ASSERT_EQ(heard.size(), 1);
-    EXPECT_TRUE(heard[0].contains("weather")) << heard[0].toStdString();
-}
-
 TEST_F(Recognition, ListensOnlyWhileItsGrammarIsActive)
 {
     auto grammar = context_->createGrammar(0);
@@ -133,6 +124,26 @@ TEST_F(Recognition, BadGrammarsFailClearly)
     EXPECT_THROW(grammar->cmdSetRuleIdState(7, 1), PlatformError) << "no rule with that id";
     EXPECT_THROW(grammar->cmdSetRuleIdState(0, 5), PlatformError);
     EXPECT_FALSE(context_->isListening());
+}
+
+// Free dictation of synthetic speech is far from perfect, and what it makes of a sentence depends
+// on the words the dictionary has gained; a fresh context keeps the result the same every run.
+TEST(Dictation, ReturnsTextForASentence)
+{
+    QTemporaryDir dir;
+    platform::RecognizerSetup s = platform::RecognizerSetup::defaults();
+    s.userDataDir = dir.path();
+    s.useMicrophone = false;
+    SpSharedRecoContext context(s);
+    const auto grammar = context.createGrammar(0);
+    grammar->dictationSetState(1);
+    QStringList heard;
+    QObject::connect(&context, &SpSharedRecoContext::recognition, [&](const RecoResult& r) { heard.append(r.text); });
+    context.feedAudio(testing_support::spokenAudio("The weather is nice today."));
+    context.endAudio();
+    ASSERT_EQ(heard.size(), 1);
+    std::cout << "dictation heard: " << heard[0].toStdString() << "\n";
+    EXPECT_TRUE(heard[0].startsWith("the weather is")) << heard[0].toStdString();
 }
 
 TEST(RecognitionSetup, MissingModelIsAClearFailure)
