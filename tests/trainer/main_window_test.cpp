@@ -110,8 +110,9 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlaces)
         QWidget* w = control<QWidget>(c.name);
         if (!w)
             continue;
-        if (!c.place.isNull())
+        if (!c.place.isNull()) {
             EXPECT_EQ(w->geometry(), c.place) << c.name;
+        }
         EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.hint)) << c.name;
     }
     EXPECT_EQ(window->size(), QSize(471, 443));
