@@ -9,6 +9,11 @@ std::span<const Command> allCommands()
     static const std::array commands{
         Command{"create", "FILE [--page-size N]", runCreate},
         Command{"info", "FILE", runInfo},
+        Command{"import", "FILE TABLE SOURCE [--create dictionary|word] [--strict] [--password P]", runImport},
+        Command{"export", "FILE TABLE [--format jsonl|tsv] [--password P]", runExport},
+        Command{"dump", "FILE TABLE [--limit N] [--password P]", runDump},
+        Command{"check", "FILE [--password P]", runCheck},
+        Command{"repair", "FILE [--password P]", runRepair},
     };
     return commands;
 }
