@@ -12,6 +12,11 @@ std::span<const Command> allCommands()
                 runCreate},
         Command{"info", "FILE [--password P]", runInfo},
         Command{"tables", "FILE [--password P]", runTables},
+        Command{"import", "FILE TABLE SOURCE [--create dictionary|word] [--strict] [--password P]", runImport},
+        Command{"export", "FILE TABLE [--format jsonl|tsv] [--password P]", runExport},
+        Command{"dump", "FILE TABLE [--limit N] [--password P]", runDump},
+        Command{"check", "FILE [--password P]", runCheck},
+        Command{"repair", "FILE [--password P]", runRepair},
     };
     return commands;
 }
