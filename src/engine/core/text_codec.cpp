@@ -21,15 +21,6 @@ constexpr std::array<char32_t, 64> kHighTable = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
 };
 
-char32_t cp1251ToCodePoint(unsigned char b)
-{
-    if (b < 0x80)
-        return b;
-    if (b >= 0xC0)
-        return 0x410 + (b - 0xC0);
-    return kHighTable[b - 0x80];
-}
-
 std::optional<unsigned char> codePointToCp1251(char32_t c)
 {
     if (c < 0x80)
@@ -104,6 +95,15 @@ bool isPlainAscii(std::string_view s)
 }
 
 } // namespace
+
+char32_t cp1251ToCodePoint(unsigned char b) noexcept
+{
+    if (b < 0x80)
+        return b;
+    if (b >= 0xC0)
+        return 0x410 + (b - 0xC0);
+    return kHighTable[b - 0x80];
+}
 
 bool isValidUtf8(std::string_view bytes)
 {

@@ -20,6 +20,9 @@ std::string encode8bit(std::string_view utf8);
 // Windows-1251 bytes → UTF-8, always (for data known to be in that code page).
 std::string cp1251ToUtf8(std::string_view bytes);
 
+// Unicode code point of one Windows-1251 byte (the unassigned 0x98 gives U+0098).
+char32_t cp1251ToCodePoint(unsigned char byte) noexcept;
+
 // True when `bytes` are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 

@@ -6,7 +6,18 @@ namespace vkdb {
 
 std::span<const Command> allCommands()
 {
-    static const std::array<Command, 0> commands{};
+    static const std::array commands{
+        Command{"create",
+                "FILE [--page-size N] [--max-connections N] [--password P [--algorithm 0..7]]",
+                runCreate},
+        Command{"info", "FILE [--password P]", runInfo},
+        Command{"tables", "FILE [--password P]", runTables},
+        Command{"import", "FILE TABLE SOURCE [--create dictionary|word] [--strict] [--password P]", runImport},
+        Command{"export", "FILE TABLE [--format jsonl|tsv] [--password P]", runExport},
+        Command{"dump", "FILE TABLE [--limit N] [--password P]", runDump},
+        Command{"check", "FILE [--password P]", runCheck},
+        Command{"repair", "FILE [--password P]", runRepair},
+    };
     return commands;
 }
 

@@ -1,0 +1,325 @@
+#include "engine/file/database_free_space_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/engine_error.h"
+#include "engine/file/disk_page_manager.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::uint8_t kEntryFull = 3;        // every page of the extent used
+constexpr std::uint8_t kEntryHasFree = 1;     // recomputed, at least one free page
+constexpr std::uint8_t kEntryFullBit = 2;
+
+std::uint8_t byteAt(const Page& page, std::int64_t index)
+{
+    return static_cast<std::uint8_t>(page.data()[static_cast<std::size_t>(index)]);
+}
+
+void setByteAt(Page& page, std::int64_t index, std::uint8_t value)
+{
+    page.data()[static_cast<std::size_t>(index)] = static_cast<std::byte>(value);
+}
+
+} // namespace
+
+DatabaseFreeSpaceManager::DatabaseFreeSpaceManager(DiskPageManager& pages)
+    : pages_(pages),
+      geometry_{pages.pageDataSize(), pages.header().pagesPerExtent},
+      totalPageCount_(pages.header().totalPageCount),
+      lastUsedPageNo_(pages.header().lastUsedPageNo)
+{
+}
+
+void DatabaseFreeSpaceManager::checkNotMapPage(PageNo page) const
+{
+    if (isMapPage(page))
+        throw EngineError(30434, "Cannot delete PFS or EAM page. PageNo=%d", page.value());
+}
+
+std::int32_t DatabaseFreeSpaceManager::growStep() const
+{
+    if (totalPageCount_ == 0)
+        return 6;
+    return static_cast<std::int32_t>(std::max(totalPageCount_ / 10, geometry_.pagesPerExtent));
+}
+
+// --- counters ----------------------------------------------------------------------------------
+
+void DatabaseFreeSpaceManager::reloadCounters()
+{
+    pages_.readHeader();
+    totalPageCount_ = pages_.header().totalPageCount;
+    lastUsedPageNo_ = pages_.header().lastUsedPageNo;
+}
+
+void DatabaseFreeSpaceManager::storeCounters()
+{
+    DatabaseHeader& header = pages_.header();
+    if (header.totalPageCount == totalPageCount_ && header.lastUsedPageNo == lastUsedPageNo_)
+        return;
+    header.totalPageCount = static_cast<std::int32_t>(totalPageCount_);
+    header.lastUsedPageNo = static_cast<std::int32_t>(lastUsedPageNo_);
+    pages_.writeHeader();
+}
+
+// --- map pages ---------------------------------------------------------------------------------
+
+Page DatabaseFreeSpaceManager::readMapPage(std::int64_t pageNo, PageType expected,
+                                           std::int32_t wrongTypeCode)
+{
+    Page page(PageNo(static_cast<std::int32_t>(pageNo)));
+    page.setSession(kSystemSessionId);
+    pages_.readPage(page);
+    if (page.typeCode() != static_cast<std::uint16_t>(expected))
+        throw EngineError(wrongTypeCode, "Wrong page type. Found '%s', but expecting: '%s'",
+                          pageTypeName(page.typeCode()), pageTypeName(expected));
+    return page;
+}
+
+void DatabaseFreeSpaceManager::writeFreshMapPage(std::int64_t pageNo, PageType type)
+{
+    Page page(PageNo(static_cast<std::int32_t>(pageNo)));
+    page.allocateAndInitialise(static_cast<std::size_t>(pages_.pageSize()));
+    page.setType(type);
+    setByteAt(page, 0, 1);   // PFS: the page itself is used; EAM: its first extent recomputed
+    pages_.writePage(page);
+}
+
+bool DatabaseFreeSpaceManager::usedBit(std::int64_t page, std::int64_t lastUsed)
+{
+    const std::int64_t pfs = geometry_.pfsPageOf(page);
+    if (lastUsed < pfs)
+        return false;
+    const Page map = readMapPage(pfs, PageType::Pfs, 30424);
+    const std::int64_t bit = page - pfs;
+    return (byteAt(map, bit / 8) >> (bit % 8) & 1) != 0;
+}
+
+bool DatabaseFreeSpaceManager::isPageUsed(PageNo page)
+{
+    return usedBit(page.value(), pages_.header().lastUsedPageNo);
+}
+
+void DatabaseFreeSpaceManager::setPageUsed(std::int64_t page, bool used)
+{
+    if (page < 0 || page >= totalPageCount_)
+        throw EngineError(30430, "Page: %d cannot be addressed. TotalPageCount=%d", page,
+                          totalPageCount_);
+    const std::int64_t pfs = geometry_.pfsPageOf(page);
+    Page map = readMapPage(pfs, PageType::Pfs, 30424);
+    const std::int64_t bit = page - pfs;
+    const std::uint8_t old = byteAt(map, bit / 8);
+    const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
+    if (used && (old & mask))
+        throw EngineError(30425, "Page: %d already used", page);
+    if (!used && !(old & mask))
+        throw EngineError(30427, "Page: %d already free", page);
+    setByteAt(map, bit / 8, static_cast<std::uint8_t>(old ^ mask));
+    pages_.writePage(map);
+}
+
+void DatabaseFreeSpaceManager::updateExtentEntry(std::int64_t page)
+{
+    if (page < 0 || page >= totalPageCount_)
+        throw EngineError(30431, "Page: %d cannot be addressed. TotalPageCount=%d", page,
+                          totalPageCount_);
+    const std::int64_t extent = page / geometry_.pagesPerExtent;
+    const std::int64_t perEam = geometry_.extentsPerEam();
+    Page map = readMapPage(geometry_.eamPage(extent / perEam), PageType::Eam, 30428);
+
+    bool sawUsed = false;
+    bool sawFree = false;
+    const std::int64_t first = extent * geometry_.pagesPerExtent;
+    for (std::int64_t p = first; p < first + geometry_.pagesPerExtent && !(sawUsed && sawFree); ++p)
+        (usedBit(p, lastUsedPageNo_) ? sawUsed : sawFree) = true;
+    const std::uint8_t entry = sawFree ? kEntryHasFree : kEntryFull;
+
+    const std::int64_t index = extent % perEam;
+    const int shift = static_cast<int>(2 * (index % 4));
+    const std::uint8_t old = byteAt(map, index / 4);
+    const auto updated = static_cast<std::uint8_t>((old & ~(3u << shift)) | (entry << shift));
+    if (updated == old)
+        return;
+    setByteAt(map, index / 4, updated);
+    pages_.writePage(map);
+}
+
+void DatabaseFreeSpaceManager::markPage(std::int64_t page, bool used)
+{
+    setPageUsed(page, used);
+    updateExtentEntry(page);
+}
+
+// --- allocation --------------------------------------------------------------------------------
+
+std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
+{
+    const Page eam = readMapPage(geometry_.eamPage(index), PageType::Eam, 30423);
+    std::int64_t extent = -1;
+    for (std::int64_t b = 0; b < geometry_.dataSize && extent < 0; ++b) {
+        const std::uint8_t value = byteAt(eam, b);
+        if (value == 0xFF)
+            continue;
+        for (int e = 0; e < 4; ++e) {
+            if (((value >> (2 * e)) & kEntryFullBit) == 0) {
+                extent = index * geometry_.extentsPerEam() + b * 4 + e;
+                break;
+            }
+        }
+    }
+    if (extent < 0)
+        return -1;
+
+    // Only this extent is tried; its PFS pages are searched from their start, and the last one
+    // with a free bit names the candidate (which may lie outside the extent).
+    const std::int64_t perPfs = geometry_.pagesPerPfs();
+    const std::int64_t firstPfs = extent * geometry_.pagesPerExtent / perPfs;
+    const std::int64_t lastPfs = ((extent + 1) * geometry_.pagesPerExtent - 1) / perPfs;
+    std::int64_t candidate = -1;
+    for (std::int64_t k = firstPfs; k <= lastPfs; ++k) {
+        const std::int64_t pfsNo = k * perPfs;
+        if (pfsNo >= totalPageCount_)
+            continue;
+        const Page pfs = readMapPage(pfsNo, PageType::Pfs, 30423);
+        for (std::int64_t b = 0; b < geometry_.dataSize; ++b) {
+            const std::uint8_t value = byteAt(pfs, b);
+            if (value == 0xFF)
+                continue;
+            int bit = 0;
+            while (value >> bit & 1)
+                ++bit;
+            candidate = pfsNo + 8 * b + bit;
+            break;
+        }
+    }
+    // A damaged map could offer a map page; it is never handed out.
+    if (candidate < 0 || candidate >= totalPageCount_ || geometry_.isMapPage(candidate))
+        return -1;
+    markPage(candidate, true);
+    return candidate;
+}
+
+std::int64_t DatabaseFreeSpaceManager::findFreePage()
+{
+    if (lastUsedPageNo_ == -1)
+        return -1;
+    const std::int64_t lastEam = std::max<std::int64_t>(totalPageCount_ - 1, 0) / geometry_.pagesPerEam();
+    if (const std::int64_t found = searchEam(lastEam); found >= 0)
+        return found;
+    for (std::int64_t i = 0; i < lastEam; ++i) {
+        if (const std::int64_t found = searchEam(i); found >= 0)
+            return found;
+    }
+    return -1;
+}
+
+std::int64_t DatabaseFreeSpaceManager::growAndAllocate()
+{
+    const std::int64_t perPfs = geometry_.pagesPerPfs();
+    const std::int64_t perEam = geometry_.pagesPerEam();
+    const bool noPages = lastUsedPageNo_ == -1;
+    const std::int64_t oldLastPfs = noPages ? -1 : std::max<std::int64_t>(totalPageCount_ - 1, 0) / perPfs;
+    const std::int64_t oldLastEam = noPages ? -1 : std::max<std::int64_t>(totalPageCount_ - 1, 0) / perEam;
+
+    std::int64_t candidate = lastUsedPageNo_ + 1;
+    while (geometry_.isMapPage(candidate))
+        ++candidate;
+
+    std::int64_t grow = growStep();
+    if (candidate >= totalPageCount_ + grow)
+        grow = candidate - totalPageCount_ + 1;
+    while (geometry_.isMapPage(totalPageCount_ + grow - 1))
+        ++grow;
+    pages_.growFile(static_cast<std::int32_t>(grow));
+    totalPageCount_ = pages_.header().totalPageCount;
+
+    const std::int64_t newLastPfs = std::max<std::int64_t>(totalPageCount_ - 1, 0) / perPfs;
+    std::vector<std::int64_t> newPfsPages;
+    for (std::int64_t k = oldLastPfs + 1; k <= newLastPfs; ++k) {
+        writeFreshMapPage(k * perPfs, PageType::Pfs);
+        newPfsPages.push_back(k * perPfs);
+    }
+    const std::int64_t newLastEam = std::max<std::int64_t>(totalPageCount_ - 1, 0) / perEam;
+    std::vector<std::int64_t> newEamPages;
+    for (std::int64_t i = oldLastEam + 1; i <= newLastEam; ++i) {
+        writeFreshMapPage(geometry_.eamPage(i), PageType::Eam);
+        newEamPages.push_back(geometry_.eamPage(i));
+    }
+
+    lastUsedPageNo_ = candidate;
+    for (const std::int64_t eam : newEamPages)
+        setPageUsed(eam, true);
+    for (const std::int64_t pfs : newPfsPages)
+        updateExtentEntry(pfs);
+    markPage(candidate, true);
+    return candidate;
+}
+
+PageNo DatabaseFreeSpaceManager::allocatePage()
+{
+    DiskPageManager::DatabaseLockHold hold(pages_, 20231);
+    reloadCounters();
+    std::int64_t page = findFreePage();
+    if (page < 0)
+        page = growAndAllocate();
+    lastUsedPageNo_ = std::max(lastUsedPageNo_, page);
+    storeCounters();
+    return PageNo(static_cast<std::int32_t>(page));
+}
+
+// --- freeing -----------------------------------------------------------------------------------
+
+std::int64_t DatabaseFreeSpaceManager::findLastUsedPage()
+{
+    if (lastUsedPageNo_ == -1)
+        return -1;
+    const std::int64_t perPfs = geometry_.pagesPerPfs();
+    for (std::int64_t k = std::max<std::int64_t>(totalPageCount_ - 1, 0) / perPfs; k >= 0; --k) {
+        const Page pfs = readMapPage(k * perPfs, PageType::Pfs, 30432);
+        for (std::int64_t b = geometry_.dataSize - 1; b >= 0; --b) {
+            const std::uint8_t value = byteAt(pfs, b);
+            if (value == 0)
+                continue;
+            for (int bit = 7; bit >= 0; --bit) {
+                const std::int64_t page = k * perPfs + 8 * b + bit;
+                if ((value >> bit & 1) && !geometry_.isMapPage(page))
+                    return page;
+            }
+        }
+    }
+    return -1;
+}
+
+void DatabaseFreeSpaceManager::shrinkTail()
+{
+    const std::int64_t step = growStep();
+    const std::int64_t freeTail = totalPageCount_ - lastUsedPageNo_ - 1;
+    if (freeTail < step)
+        return;
+    std::int64_t cut = freeTail / step * step;
+    while (cut > 0 && geometry_.isMapPage(totalPageCount_ - cut - 1))
+        --cut;
+    if (cut == 0)
+        return;
+    // The header written by the shrink already carries the new last used page.
+    pages_.header().lastUsedPageNo = static_cast<std::int32_t>(lastUsedPageNo_);
+    pages_.shrinkFile(static_cast<std::int32_t>(cut));
+    totalPageCount_ = pages_.header().totalPageCount;
+}
+
+void DatabaseFreeSpaceManager::freePage(PageNo page)
+{
+    checkNotMapPage(page);
+    DiskPageManager::DatabaseLockHold hold(pages_, 20232);
+    reloadCounters();
+    markPage(page.value(), false);
+    lastUsedPageNo_ = findLastUsedPage();
+    shrinkTail();
+    storeCounters();
+}
+
+} // namespace engine

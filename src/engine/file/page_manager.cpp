@@ -1,0 +1,276 @@
+#include "engine/file/page_manager.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine/core/engine_error.h"
+
+namespace engine {
+
+namespace {
+
+void requireValidSession(SessionId session)
+{
+    if (!session.isValid())
+        throw EngineError(20186, "Invalid Session ID");
+}
+
+} // namespace
+
+PageManager::PageManager(std::size_t cacheCapacity)
+    : cacheCapacity_(cacheCapacity), random_(std::random_device{}())
+{
+}
+
+PageManager::~PageManager() = default;
+
+std::size_t PageManager::defaultCacheCapacity()
+{
+    const long freePages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long unit = ::sysconf(_SC_PAGESIZE);
+    if (freePages <= 0 || unit <= 0)
+        return 1000;
+    const auto freeBytes = static_cast<std::uint64_t>(freePages) * static_cast<std::uint64_t>(unit);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(freeBytes / 65536, 1000));
+}
+
+PageManager::SessionPages& PageManager::sessionPages(SessionId session)
+{
+    return sessions_.try_emplace(session.value()).first->second;
+}
+
+PageManager::SessionPages* PageManager::findSessionPages(SessionId session)
+{
+    const auto it = sessions_.find(session.value());
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+const PageManager::SessionPages* PageManager::findSessionPages(SessionId session) const
+{
+    const auto it = sessions_.find(session.value());
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+bool PageManager::hasSessionChanges(SessionId session) const
+{
+    const SessionPages* s = findSessionPages(session);
+    return s && (!s->dirty.empty() || !s->added.empty() || !s->deleted.empty());
+}
+
+bool PageManager::isCachedPageValid(SessionId, const Page&)
+{
+    return true;
+}
+
+void PageManager::rememberPageValidity(SessionId, Page&) {}
+
+std::int32_t PageManager::randomInRange(std::int32_t low, std::int32_t high)
+{
+    return std::uniform_int_distribution<std::int32_t>(low, high)(random_);
+}
+
+void PageManager::refreshCachedPage(Page& page)
+{
+    const std::int32_t stored = readPageVersion(page.pageNo());
+    if (stored == kFreedPageVersion || stored == page.version())
+        page.setVersion(stored);
+    else
+        readPage(page);
+}
+
+Page& PageManager::getPage(SessionId session, PageNo pageNo, bool checkVersion,
+                           std::optional<PageType> expectedType)
+{
+    requireValidSession(session);
+    Page* page = nullptr;
+    if (SessionPages* own = findSessionPages(session))
+        page = own->dirty.find(pageNo);
+    if (!page) {
+        page = cache_.find(pageNo);
+        if (page) {
+            // Refused before any refresh, so that another session's pinned buffer is never
+            // overwritten.
+            if (page->useCount() > 0 && page->session() != session)
+                throw EngineError(20090, "Page is used by other session");
+            if (checkVersion && !isCachedPageValid(session, *page)) {
+                refreshCachedPage(*page);
+                rememberPageValidity(session, *page);
+            }
+        } else {
+            auto fresh = std::make_unique<Page>(pageNo);
+            readPage(*fresh);
+            if (expectedType && fresh->typeCode() != static_cast<std::uint16_t>(*expectedType))
+                throw EngineError(20153,
+                                  "Invalid page type. Possible data corruption. Expecting type "
+                                  "%d, but found %d",
+                                  static_cast<int>(*expectedType), fresh->typeCode());
+            rememberPageValidity(session, *fresh);
+            page = &cache_.insert(std::move(fresh));
+        }
+    }
+    if (page->useCount() > 0 && page->session() != session)
+        throw EngineError(20090, "Page is used by other session");
+    page->setSession(session);
+    page->pin();
+    return *page;
+}
+
+Page& PageManager::addPage(SessionId session, PageType type)
+{
+    requireValidSession(session);
+    SessionPages& own = sessionPages(session);
+    auto page = std::make_unique<Page>();
+    assignPageNumber(*page);
+    if (page->pageNo().isNone())
+        throw EngineError(20064, "Invalid page number");
+    page->setUseCount(1);
+    page->setModified(true);
+    page->setReadFromDisk(false);
+    page->setType(type);
+    page->setVersion(randomInRange(0, 0x3FFFFFFE));
+    page->setSession(session);
+    dropFromCache(page->pageNo());
+    own.added.push_back(page->pageNo());
+    return own.dirty.insert(std::move(page));
+}
+
+void PageManager::releasePage(Page& page)
+{
+    page.unpin();
+    if (page.useCount() > 0)
+        return;
+    page.setReadFromDisk(false);
+    if (page.list() != &cache_)
+        return;
+    if (page.isModified()) {
+        sessionPages(page.session()).dirty.insert(cache_.remove(page.pageNo()));
+        return;
+    }
+    if (page.isStale()) {
+        cache_.remove(page.pageNo());
+        return;
+    }
+    cache_.touch(page.pageNo());
+    evictOneIfOverCapacity();
+}
+
+void PageManager::evictOneIfOverCapacity()
+{
+    if (cache_.size() <= cacheCapacity_)
+        return;
+    const Page* oldest = cache_.leastRecentlyUsed();
+    if (oldest && oldest->useCount() == 0)
+        cache_.remove(oldest->pageNo());
+}
+
+void PageManager::deletePage(SessionId session, PageNo pageNo)
+{
+    requireValidSession(session);
+    sessionPages(session).deleted.push_back(pageNo);
+}
+
+void PageManager::dropFromCache(PageNo pageNo)
+{
+    Page* cached = cache_.find(pageNo);
+    if (!cached)
+        return;
+    if (cached->useCount() > 0)
+        cached->setStale();
+    else
+        cache_.remove(pageNo);
+}
+
+void PageManager::cacheWrittenPage(std::unique_ptr<Page> page)
+{
+    Page* older = cache_.find(page->pageNo());
+    if (older && older->useCount() > 0) {
+        // Another session still holds the copy it read before this commit: it goes at its last
+        // release, and the next reader gets the committed content from the file.
+        older->setStale();
+        return;
+    }
+    if (older)
+        cache_.remove(page->pageNo());
+    if (cache_.size() < cacheCapacity_)
+        cache_.insert(std::move(page));
+}
+
+void PageManager::checkCommittable(SessionId session) const
+{
+    for (const Page* p : cache_.pages()) {
+        if (p->session() == session && p->useCount() > 0)
+            throw EngineError(20152, "Some session pages not released");
+    }
+    if (const SessionPages* own = findSessionPages(session)) {
+        for (const Page* p : own->dirty.pages()) {
+            if (!p->isModified())
+                throw EngineError(20085, "Invalid page");
+            if (p->useCount() > 0)
+                throw EngineError(20086, "Cannot write used page");
+        }
+    }
+}
+
+void PageManager::writeSessionPages(SessionId session)
+{
+    SessionPages* own = findSessionPages(session);
+    if (!own)
+        return;
+    while (!own->deleted.empty()) {
+        const PageNo pageNo = own->deleted.front();
+        freePageNumber(pageNo);
+        own->deleted.erase(own->deleted.begin());
+        if (own->dirty.find(pageNo))
+            own->dirty.remove(pageNo);
+        dropFromCache(pageNo);
+    }
+    own->added.clear();
+    for (Page* p : own->dirty.pages()) {
+        writePage(*p);
+        p->setModified(false);
+        cacheWrittenPage(own->dirty.remove(p->pageNo()));
+    }
+}
+
+void PageManager::commitSession(SessionId session)
+{
+    checkCommittable(session);
+    writeSessionPages(session);
+}
+
+void PageManager::rollbackSession(SessionId session)
+{
+    SessionPages* own = findSessionPages(session);
+    if (!own)
+        return;
+    for (const Page* p : own->dirty.pages()) {
+        if (!p->isModified())
+            throw EngineError(20087, "Invalid index page");
+        if (p->useCount() > 0)
+            throw EngineError(20088, "Cannot remove used page");
+    }
+    own->dirty.clear();
+    while (!own->added.empty()) {
+        freePageNumber(own->added.front());
+        own->added.erase(own->added.begin());
+    }
+    own->deleted.clear();
+}
+
+void PageManager::freePages()
+{
+    for (const auto& [id, own] : sessions_) {
+        if (!own.dirty.empty())
+            throw EngineError(20097, "Cannot free non-commited pages");
+    }
+    cache_.clear();
+}
+
+void PageManager::discardAllPages() noexcept
+{
+    cache_.clear();
+    sessions_.clear();
+}
+
+} // namespace engine

@@ -1,0 +1,153 @@
+#include "engine/storage/btree_page_index.h"
+
+#include <array>
+
+#include "engine/core/byte_order.h"
+#include "engine/core/engine_error.h"
+#include "engine/storage/btree_verifier.h"
+#include "engine/storage/storage_error_codes.h"
+
+namespace engine {
+
+namespace {
+
+[[noreturn]] void noSuchPage()
+{
+    throw EngineError(errc::IndexPageNotFound, "Invalid page number");
+}
+
+[[noreturn]] void invalidParams()
+{
+    throw EngineError(errc::IndexInvalidParams, "Index error: invalid params");
+}
+
+std::array<std::byte, 2> valueRef(int value)
+{
+    std::array<std::byte, 2> r{};
+    writeLe<std::uint16_t>(r, 0, static_cast<std::uint16_t>(value));
+    return r;
+}
+
+} // namespace
+
+PageFullness PageFullness::recordPages(int recordsPerPage)
+{
+    return {[recordsPerPage](int value, int need) { return value + need <= recordsPerPage; },
+            [recordsPerPage](int value) { return value > 0 && value <= recordsPerPage; }};
+}
+
+PageFullness PageFullness::blobPages(int pageDataSize)
+{
+    const int limit = pageDataSize - 2;
+    return {[limit](int value, int need) { return value + need < limit; },
+            [limit](int value) { return value > 0 && value <= limit; }};
+}
+
+BTreePageIndex::BTreePageIndex(PageStore& store, std::int32_t rootPageNo, PageFullness fullness)
+    : fullness_(std::move(fullness)), tree_(store, keys_, rootPageNo)
+{
+}
+
+std::optional<KeyPath> BTreePageIndex::find(std::int32_t pageNo)
+{
+    SearchKey s = PageKeyRef::searchKey(pageNo);
+    return tree_.find(s);
+}
+
+std::int32_t BTreePageIndex::key(const KeyPath& path)
+{
+    const BTreePage leaf = tree_.leafAt(path);
+    return PageKeyRef::pageOf(leaf.key(path.leaf().entry));
+}
+
+std::uint16_t BTreePageIndex::value(const KeyPath& path)
+{
+    const BTreePage leaf = tree_.leafAt(path);
+    return readLe<std::uint16_t>(leaf.ref(path.leaf().entry), 0);
+}
+
+void BTreePageIndex::writeValue(const KeyPath& path, int value)
+{
+    BTreePage leaf = tree_.leafAt(path);
+    writeLe<std::uint16_t>(leaf.entry(path.leaf().entry), PageKeyRef::kKeySize, static_cast<std::uint16_t>(value));
+    leaf.markDirty();
+}
+
+void BTreePageIndex::add(std::int32_t pageNo, int delta)
+{
+    if (delta <= 0)
+        invalidParams();
+    SearchKey s = PageKeyRef::searchKey(pageNo);
+    const std::optional<KeyPath> path = tree_.find(s);
+    const int updated = (path ? value(*path) : 0) + delta;
+    if (!fullness_.fits(updated))
+        throw EngineError(errc::PageIndexFull, "Cannot add data item to page. Page is full");
+    if (path)
+        writeValue(*path, updated);
+    else
+        tree_.insert(s, valueRef(updated));
+}
+
+void BTreePageIndex::subtract(std::int32_t pageNo, int delta)
+{
+    if (delta <= 0)
+        invalidParams();
+    SearchKey s = PageKeyRef::searchKey(pageNo);
+    const std::optional<KeyPath> path = tree_.find(s);
+    if (!path)
+        noSuchPage();
+    const int current = value(*path);
+    if (current == 0 || current < delta)
+        throw EngineError(errc::IndexPageEmpty, "Index error: page is empty");
+    if (current == delta)
+        tree_.remove(s);
+    else
+        writeValue(*path, current - delta);
+}
+
+void BTreePageIndex::set(std::int32_t pageNo, int value)
+{
+    if (value < 0 || value > 0xFFFF)
+        invalidParams();
+    SearchKey s = PageKeyRef::searchKey(pageNo);
+    const std::optional<KeyPath> path = tree_.find(s);
+    if (!path)
+        noSuchPage();
+    if (value == 0)
+        tree_.remove(s);
+    else
+        writeValue(*path, value);
+}
+
+void BTreePageIndex::verify()
+{
+    BTreeVerifier verifier(tree_.context());
+    verifier.verify();
+}
+
+std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need, bool backwards)
+{
+    const BTreePage leaf = tree_.context().open(leafNo);
+    const int n = leaf.entryCount();
+    for (int k = 0; k < n; ++k) {
+        const int i = backwards ? n - 1 - k : k;
+        if (fullness_.hasRoom(readLe<std::uint16_t>(leaf.ref(i), 0), need))
+            return PageKeyRef::pageOf(leaf.key(i));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> BTreePageIndex::findWithSpace(int need)
+{
+    if (tree_.root() == -1)
+        throw EngineError(errc::InvalidIndexRoot, "Invalid page number");
+    const std::int32_t lastLeaf = tree_.context().lastLeaf();
+    if (const auto page = roomIn(lastLeaf, need, true))
+        return page;
+    const std::int32_t firstLeaf = tree_.context().firstLeaf();
+    if (firstLeaf == lastLeaf)
+        return std::nullopt;
+    return roomIn(firstLeaf, need, false);
+}
+
+} // namespace engine

@@ -1,0 +1,571 @@
+#include "engine/storage/disk_table_data.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/engine_error.h"
+#include "engine/core/name_compare.h"
+#include "engine/storage/autoinc.h"
+#include "engine/storage/blob_field_stream.h"
+#include "engine/storage/constraint_checker.h"
+#include "engine/storage/record_manager_source.h"
+#include "engine/storage/storage_error_codes.h"
+
+namespace engine {
+
+namespace {
+
+using Mode = NavigationRequest::Mode;
+
+// A record as constraint checks see it: values of the memory record, key searches through
+// the table's indexes.
+class RecordSubject : public ConstraintSubject {
+public:
+    using KeyTest = std::function<bool(const IndexDef&)>;
+
+    RecordSubject(const TableMetadata& meta, const RecordLayout& layout,
+                  std::span<const std::byte> record, KeyTest keyExists)
+        : meta_(meta), layout_(layout), record_(record), keyExists_(std::move(keyExists))
+    {
+    }
+
+    bool isNull(const FieldDef& f) const override { return RecordLayout::isNull(record_, position(f)); }
+
+    Variant value(const FieldDef& f) const override
+    {
+        const std::int32_t i = position(f);
+        if (RecordLayout::isNull(record_, i))
+            return Variant();
+        const auto bytes = record_.subspan(static_cast<std::size_t>(layout_.memoryOffset(i)),
+                                           static_cast<std::size_t>(f.memorySize()));
+        return Variant(f.baseType, std::vector<std::byte>(bytes.begin(), bytes.end()));
+    }
+
+    bool keyExists(const IndexDef& index) const override { return keyExists_(index); }
+
+private:
+    std::int32_t position(const FieldDef& f) const { return meta_.fields.indexOf(f.name); }
+
+    const TableMetadata& meta_;
+    const RecordLayout& layout_;
+    std::span<const std::byte> record_;
+    KeyTest keyExists_;
+};
+
+// True when the full keys of two records differ byte for byte (so the entry must move).
+bool keyChanged(const BTreeRecordIndex& idx, std::span<const std::byte> a, std::span<const std::byte> b)
+{
+    std::vector<std::byte> x(idx.keys().fullKeySize());
+    std::vector<std::byte> y(x.size());
+    idx.keys().buildFullKey(a, x);
+    idx.keys().buildFullKey(b, y);
+    return x != y;
+}
+
+} // namespace
+
+DiskTableData::DiskTableData(std::string name, std::int32_t tableId, TableMetadata meta,
+                             TableFiles& files, std::int32_t pageDataSize)
+    : name_(std::move(name)), tableId_(tableId), meta_(std::move(meta)), files_(files)
+{
+    layout_ = std::make_unique<RecordLayout>(meta_.fields);
+    records_ = std::make_unique<DiskRecordManager>(*layout_, pageDataSize, tableId_, meta_.recordPageIndexRoot);
+    blobs_ = std::make_unique<DiskBlobManager>(meta_.fields, *layout_, meta_.blobPageIndexRoot);
+    lastAutoinc_.resize(meta_.fields.size());
+    for (std::size_t i = 0; i < meta_.fields.size(); ++i)
+        lastAutoinc_[i] = meta_.fields[i].isAutoinc() ? meta_.fields[i].autoincInitialValue : 0;
+}
+
+DiskTableData::~DiskTableData() = default;
+
+BTreeRecordIndex DiskTableData::index(PageStore& pages, std::size_t i, RecordSource* source)
+{
+    return BTreeRecordIndex(pages, meta_.fields, meta_.indexes[i], source);
+}
+
+void DiskTableData::createStructures(std::int32_t sessionId)
+{
+    PageStore& pages = files_.pages(sessionId);
+    for (const auto& f : meta_.fields)
+        if (f->isBlob() && f->blobBlockSize <= 0)
+            throw EngineError(errc::BlobBlockSizeZero, "BLOB block size should be > 0 for field %s", f->name);
+    meta_.recordPageIndexRoot = records_->createPageIndex(pages);
+    meta_.blobPageIndexRoot = meta_.hasBlobField() ? blobs_->createPageIndex(pages) : -1;
+    RecordManagerSource source(*records_, pages);
+    for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
+        index(pages, i, &source).create();
+    files_.saveHeader(sessionId, header());
+    files_.saveMetadata(sessionId, meta_);
+}
+
+void DiskTableData::loadHeader(const TableHeader& h)
+{
+    records_->setCounters(h.recordCount, h.updateCount);
+    for (std::size_t i = 0; i < lastAutoinc_.size() && i < h.lastAutoincValues.size(); ++i)
+        lastAutoinc_[i] = h.lastAutoincValues[i];
+}
+
+TableHeader DiskTableData::header() const
+{
+    return TableHeader{lastAutoinc_, records_->updateCount(), records_->recordCount()};
+}
+
+DiskTableData::Result DiskTableData::readInto(TableCursor& c, PageStore& pages, RowId row)
+{
+    std::vector<std::byte> buffer(static_cast<std::size_t>(layout_->memoryRecordSize()));
+    NavigationRequest q{.mode = Mode::Current, .rowId = row, .record = buffer};
+    const Result r = records_->get(pages, q);
+    if (r != Result::Found)
+        return r;
+    if (!c.record.empty())
+        blobs_->releaseRecord(c.record, false);
+    c.record = std::move(buffer);
+    c.rowId = row;
+    c.bof = c.eof = false;
+    return Result::Found;
+}
+
+DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
+{
+    PageStore& pages = pagesOf(c);
+    if (mode == Mode::Current)
+        return readInto(c, pages, c.rowId);
+    if (records_->recordCount() == 0)
+        return Result::Eof;
+    if (c.activeIndex < 0) {
+        std::vector<std::byte> buffer(static_cast<std::size_t>(layout_->memoryRecordSize()));
+        NavigationRequest q{.mode = mode, .rowId = c.rowId, .record = buffer, .bof = c.bof, .eof = c.eof};
+        const Result r = records_->get(pages, q);
+        if (r == Result::Found) {
+            if (!c.record.empty())
+                blobs_->releaseRecord(c.record, false);
+            c.record = std::move(buffer);
+            c.rowId = q.rowId;
+            c.bof = c.eof = false;
+        } else if (r == Result::Bof) {
+            c.bof = true;
+        } else if (r == Result::Eof) {
+            c.eof = true;
+        }
+        return r;
+    }
+    RecordManagerSource source(*records_, pages);
+    BTreeRecordIndex idx = index(pages, static_cast<std::size_t>(c.activeIndex), &source);
+    const bool forward = mode == Mode::Next;
+    std::optional<KeyPath> path;
+    if (c.bof) {
+        if (!forward)
+            return Result::Bof;
+        path = idx.first();
+    } else if (c.eof) {
+        if (forward)
+            return Result::Eof;
+        path = idx.last();
+    } else {
+        std::vector<std::byte> probe(static_cast<std::size_t>(layout_->memoryRecordSize()));
+        NavigationRequest q{.mode = Mode::Current, .rowId = c.rowId, .record = probe};
+        if (records_->get(pages, q) == Result::Found) {
+            path = idx.findEntry(probe, c.rowId);
+            if (!path)
+                return Result::NotFound;
+            if (!(forward ? idx.next(*path) : idx.prior(*path)))
+                path.reset();
+        } else {
+            // The record went away: continue from the key still in the cursor's buffer.
+            SearchKey key = idx.searchKey(c.record);
+            path = idx.seek(key, forward ? SeekCondition::Greater : SeekCondition::Less,
+                            forward ? SeekDirection::Forward : SeekDirection::Backward);
+        }
+    }
+    if (!path) {
+        (forward ? c.eof : c.bof) = true;
+        return forward ? Result::Eof : Result::Bof;
+    }
+    return readInto(c, pages, idx.rowIdAt(*path));
+}
+
+std::int64_t DiskTableData::recNo(TableCursor& c)
+{
+    if (c.bof || c.eof || records_->recordCount() == 0 || c.rowId.pageNo < 0)
+        return -1;
+    PageStore& pages = pagesOf(c);
+    if (c.activeIndex < 0)
+        return records_->recordNumber(pages, c.rowId);
+    RecordManagerSource source(*records_, pages);
+    return index(pages, static_cast<std::size_t>(c.activeIndex), &source).recNo(c.record, c.rowId);
+}
+
+void DiskTableData::setRecNo(TableCursor& c, std::int64_t n)
+{
+    const std::int64_t count = records_->recordCount();
+    if (count == 0)
+        return;
+    n = std::clamp<std::int64_t>(n, 1, count);
+    PageStore& pages = pagesOf(c);
+    RowId row;
+    if (c.activeIndex < 0) {
+        row = records_->rowIdOfNumber(pages, n);
+    } else {
+        RecordManagerSource source(*records_, pages);
+        row = index(pages, static_cast<std::size_t>(c.activeIndex), &source).rowIdOfRecNo(n);
+    }
+    readInto(c, pages, row);
+}
+
+bool DiskTableData::keySearch(TableCursor& c, std::span<const std::byte> keyRecord, int keyFields,
+                              SeekCondition condition)
+{
+    if (c.activeIndex < 0)
+        throw EngineError(errc::NoActiveIndexForSearch,
+                          "No active index is set for Key search. Set Table.IndexName to the index on "
+                          "search fields.");
+    if (records_->recordCount() == 0)
+        return false;
+    PageStore& pages = pagesOf(c);
+    RecordManagerSource source(*records_, pages);
+    BTreeRecordIndex idx = index(pages, static_cast<std::size_t>(c.activeIndex), &source);
+    SearchKey key = idx.searchKey(keyRecord, keyFields);
+    const auto path = idx.seek(key, condition, SeekDirection::Forward);
+    if (!path)
+        return false;
+    return readInto(c, pages, idx.rowIdAt(*path)) == Result::Found;
+}
+
+bool DiskTableData::sameStored(std::span<const std::byte> a, std::span<const std::byte> b) const
+{
+    std::vector<std::byte> x(static_cast<std::size_t>(layout_->diskRecordSize()));
+    std::vector<std::byte> y(x.size());
+    layout_->toStored(a, x);
+    layout_->toStored(b, y);
+    return x == y;
+}
+
+int DiskTableData::beginEdit(TableCursor& c)
+{
+    PageStore& pages = pagesOf(c);
+    std::vector<std::byte> stored(static_cast<std::size_t>(layout_->memoryRecordSize()));
+    NavigationRequest q{.mode = Mode::Current, .rowId = c.rowId, .record = stored};
+    if (records_->get(pages, q) != Result::Found)
+        return table_result::UpdateDeleted;
+    if (!sameStored(stored, c.record)) {
+        readInto(c, pages, c.rowId);
+        return table_result::UpdateModified;
+    }
+    return table_result::Done;
+}
+
+void DiskTableData::applyAutoinc(std::span<std::byte> record)
+{
+    for (std::size_t i = 0; i < meta_.fields.size(); ++i) {
+        const FieldDef& f = meta_.fields[i];
+        if (!f.isAutoinc())
+            continue;
+        const auto at = static_cast<std::size_t>(layout_->memoryOffset(static_cast<std::int32_t>(i)));
+        const auto width = static_cast<std::size_t>(f.memorySize());
+        if (RecordLayout::isNull(record, static_cast<std::int32_t>(i))) {
+            const std::int64_t v = nextAutoincValue(f, lastAutoinc_[i]);
+            std::memcpy(record.data() + at, &v, std::min<std::size_t>(width, 8));
+            RecordLayout::setNull(record, static_cast<std::int32_t>(i), false);
+        } else {
+            std::uint64_t given = 0;
+            std::memcpy(&given, record.data() + at, std::min<std::size_t>(width, 8));
+            noteGivenAutoincValue(static_cast<std::int64_t>(given), lastAutoinc_[i]);
+        }
+    }
+}
+
+void DiskTableData::checkConstraints(PageStore& pages, std::span<const std::byte> record,
+                                     std::span<const std::byte> old)
+{
+    RecordManagerSource source(*records_, pages);
+    RecordSubject subject(meta_, *layout_, record, [&](const IndexDef& def) {
+        if (records_->recordCount() == 0)
+            return false;
+        const int i = meta_.indexes.indexOf(def.name);
+        if (i < 0)
+            return false;
+        BTreeRecordIndex idx = index(pages, static_cast<std::size_t>(i), &source);
+        if (!old.empty() && !keyChanged(idx, old, record))
+            return false;   // an update that keeps its key
+        return !idx.isUnique(record);
+    });
+    engine::checkConstraints(meta_, subject);
+}
+
+void DiskTableData::finishChange(TableCursor& c)
+{
+    files_.saveHeader(c.sessionId, header());
+    if (!c.inTransaction)
+        files_.commit(c.sessionId);
+}
+
+int DiskTableData::insert(TableCursor& c)
+{
+    PageStore& pages = pagesOf(c);
+    c.record.resize(static_cast<std::size_t>(layout_->memoryRecordSize()));
+    const auto counters = lastAutoinc_;
+    try {
+        applyAutoinc(c.record);
+        checkConstraints(pages, c.record, {});
+    } catch (const EngineError& e) {
+        lastAutoinc_ = counters;
+        c.lastError = e.what();
+        return table_result::CheckFailed;
+    }
+    try {
+        blobs_->storeModified(pages, c.record);
+        const auto row = records_->insert(pages, c.record);
+        if (!row)
+            throw EngineError(errc::RecordNotFound, "Error adding record");
+        RecordManagerSource source(*records_, pages);
+        for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
+            index(pages, i, &source).insertEntry(c.record, *row);
+        c.rowId = *row;
+        c.bof = c.eof = false;
+        finishChange(c);
+    } catch (const EngineError& e) {
+        lastAutoinc_ = counters;
+        c.lastError = e.what();
+        files_.rollback(c.sessionId);
+        return table_result::InsertFailed;
+    }
+    return table_result::Done;
+}
+
+int DiskTableData::update(TableCursor& c, std::span<const std::byte> original)
+{
+    PageStore& pages = pagesOf(c);
+    std::vector<std::byte> stored(static_cast<std::size_t>(layout_->memoryRecordSize()));
+    NavigationRequest q{.mode = Mode::Current, .rowId = c.rowId, .record = stored};
+    if (records_->get(pages, q) != Result::Found)
+        return table_result::UpdateDeleted;
+    if (!sameStored(stored, original))
+        return table_result::UpdateModified;
+    try {
+        checkConstraints(pages, c.record, stored);
+    } catch (const EngineError& e) {
+        c.lastError = e.what();
+        return table_result::CheckFailed;
+    }
+    try {
+        RecordManagerSource source(*records_, pages);
+        std::vector<std::size_t> moved;
+        for (std::size_t i = 0; i < meta_.indexes.size(); ++i) {
+            BTreeRecordIndex idx = index(pages, i, &source);
+            if (keyChanged(idx, stored, c.record)) {
+                idx.deleteEntry(stored, c.rowId);
+                moved.push_back(i);
+            }
+        }
+        blobs_->storeModified(pages, c.record);
+        if (!records_->update(pages, c.record, c.rowId)) {
+            files_.rollback(c.sessionId);
+            return table_result::UpdateFailed;
+        }
+        for (std::size_t i : moved)
+            index(pages, i, &source).insertEntry(c.record, c.rowId);
+        finishChange(c);
+    } catch (const EngineError& e) {
+        c.lastError = e.what();
+        files_.rollback(c.sessionId);
+        return table_result::UpdateFailed;
+    }
+    return table_result::Done;
+}
+
+int DiskTableData::remove(TableCursor& c)
+{
+    PageStore& pages = pagesOf(c);
+    std::vector<std::byte> stored(static_cast<std::size_t>(layout_->memoryRecordSize()));
+    NavigationRequest q{.mode = Mode::Current, .rowId = c.rowId, .record = stored};
+    if (records_->get(pages, q) != Result::Found)
+        return table_result::DeleteDeleted;
+    if (!sameStored(stored, c.record))
+        return table_result::DeleteModified;
+    // The record that will be current afterwards: the next in order, else the prior one.
+    TableCursor probe{.sessionId = c.sessionId, .activeIndex = c.activeIndex, .rowId = c.rowId,
+                      .bof = false, .eof = false, .record = c.record};
+    std::optional<RowId> after;
+    if (getRecord(probe, Mode::Next) == Result::Found) {
+        after = probe.rowId;
+    } else {
+        probe.eof = false;
+        probe.rowId = c.rowId;
+        probe.record = c.record;
+        if (getRecord(probe, Mode::Prior) == Result::Found)
+            after = probe.rowId;
+    }
+    if (!probe.record.empty())
+        blobs_->releaseRecord(probe.record, false);
+    try {
+        blobs_->releaseRecord(c.record, true);
+        blobs_->deleteValues(pages, stored);
+        RecordManagerSource source(*records_, pages);
+        for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
+            index(pages, i, &source).deleteEntry(stored, c.rowId);
+        if (!records_->remove(pages, c.rowId)) {
+            files_.rollback(c.sessionId);
+            return table_result::DeleteFailed;
+        }
+        finishChange(c);
+    } catch (const EngineError& e) {
+        c.lastError = e.what();
+        files_.rollback(c.sessionId);
+        return table_result::DeleteFailed;
+    }
+    c.record = layout_->newRecord();
+    if (after && readInto(c, pages, *after) == Result::Found)
+        return table_result::Done;
+    c.rowId = RowId{};
+    c.bof = true;
+    c.eof = false;
+    return table_result::Done;
+}
+
+template <class Change>
+void DiskTableData::changeStructure(std::int32_t sessionId, Change change)
+{
+    try {
+        change(files_.pages(sessionId));
+        files_.saveHeader(sessionId, header());
+        files_.saveMetadata(sessionId, meta_);
+        files_.commit(sessionId);
+    } catch (...) {
+        files_.rollback(sessionId);
+        throw;
+    }
+}
+
+void DiskTableData::emptyTable(std::int32_t sessionId)
+{
+    changeStructure(sessionId, [&](PageStore& pages) {
+        RecordManagerSource source(*records_, pages);
+        for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
+            index(pages, i, &source).empty();
+        blobs_->freeAll(pages, *records_);
+        records_->freeAll(pages);
+        for (std::size_t i = 0; i < meta_.fields.size(); ++i)
+            lastAutoinc_[i] = meta_.fields[i].isAutoinc() ? meta_.fields[i].autoincInitialValue : 0;
+    });
+}
+
+void DiskTableData::dropStructures(std::int32_t sessionId)
+{
+    PageStore& pages = files_.pages(sessionId);
+    RecordManagerSource source(*records_, pages);
+    for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
+        index(pages, i, &source).drop();
+    if (meta_.blobPageIndexRoot >= 0)
+        blobs_->dropAll(pages, *records_);
+    records_->drop(pages);
+}
+
+void DiskTableData::renameField(std::int32_t sessionId, const std::string& oldName, const std::string& newName)
+{
+    FieldDef* f = meta_.fields.find(oldName);
+    if (!f)
+        throw EngineError(errc::ConstraintFieldNotFound, "Field '%s' not found", oldName);
+    if (const FieldDef* other = meta_.fields.find(newName); other && other != f)
+        throw EngineError(errc::DuplicateName, "Cannot rename field '%s'. Field '%s' already exists", oldName, newName);
+    const std::string previous = f->name;
+    changeStructure(sessionId, [&](PageStore&) {
+        f->name = newName;
+        for (const auto& i : meta_.indexes)
+            for (auto& col : i->columns)
+                if (namesEqual(col.fieldName, previous))
+                    col.fieldName = newName;
+        for (const auto& c : meta_.constraints) {
+            if (namesEqual(c->target.name, previous) && c->target.id == f->objectId)
+                c->target.name = newName;
+            if (auto* u = dynamic_cast<ConstraintDefUnique*>(c.get()))
+                for (auto& col : u->columns)
+                    if (col.id == f->objectId)
+                        col.name = newName;
+        }
+    });
+}
+
+void DiskTableData::addIndex(std::int32_t sessionId, IndexDef def, const ObjectIdSource& nextObjectId)
+{
+    if (meta_.indexes.find(def.name))
+        throw EngineError(errc::DuplicateName, "Duplicate field name %s", def.name);
+    changeStructure(sessionId, [&](PageStore& pages) {
+        IndexDef& added = meta_.indexes.add(std::make_unique<IndexDef>(std::move(def)));
+        const auto position = meta_.indexes.size() - 1;
+        RecordManagerSource source(*records_, pages);
+        BTreeRecordIndex idx = index(pages, position, &source);
+        idx.create();
+        std::vector<std::byte> record(static_cast<std::size_t>(layout_->memoryRecordSize()));
+        NavigationRequest q{.mode = Mode::Next, .record = record, .bof = true};
+        while (records_->get(pages, q) == Result::Found) {
+            idx.insertEntry(record, q.rowId);
+            q.mode = Mode::Next;
+        }
+        if (!added.temporary && (added.unique || added.primary)) {
+            std::unique_ptr<ConstraintDefUnique> u;
+            if (added.primary)
+                u = std::make_unique<ConstraintDefPrimary>();
+            else
+                u = std::make_unique<ConstraintDefUnique>();
+            u->name = indexConstraintName(added);
+            u->objectId = nextObjectId();
+            u->target = ObjectRef{added.name, added.objectId};
+            for (const auto& col : added.columns)
+                u->columns.push_back(ObjectRef{col.fieldName, -1});
+            meta_.constraints.add(std::move(u));
+            resolveConstraints(meta_, name_, tableId_);
+        }
+    });
+}
+
+void DiskTableData::dropIndex(std::int32_t sessionId, const std::string& name)
+{
+    const int position = meta_.indexes.indexOf(name);
+    if (position < 0)
+        throw EngineError(errc::ConstraintIndexNotFound, "Index '%s' not found", name);
+    changeStructure(sessionId, [&](PageStore& pages) {
+        const ObjectId id = meta_.indexes[static_cast<std::size_t>(position)].objectId;
+        for (std::size_t i = 0; i < meta_.constraints.size(); ++i)
+            if (dynamic_cast<const ConstraintDefUnique*>(&meta_.constraints[i]) && meta_.constraints[i].target.id == id) {
+                meta_.constraints.removeAt(i);
+                break;
+            }
+        RecordManagerSource source(*records_, pages);
+        index(pages, static_cast<std::size_t>(position), &source).drop();
+        meta_.indexes.removeAt(static_cast<std::size_t>(position));
+    });
+}
+
+std::vector<std::byte> DiskTableData::readBlob(TableCursor& c, std::int32_t field)
+{
+    auto stream = blobs_->openStream(pagesOf(c), c.record, field);
+    std::vector<std::byte> out(static_cast<std::size_t>(stream->size()));
+    stream->seek(0);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::size_t n = stream->read(std::span(out).subspan(done));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    out.resize(done);
+    return out;
+}
+
+void DiskTableData::writeBlob(TableCursor& c, std::int32_t field, std::span<const std::byte> value)
+{
+    BlobFieldStream stream(meta_.fields[static_cast<std::size_t>(field)]);
+    if (!value.empty())
+        stream.write(value);
+    else
+        stream.setSize(0);
+    blobs_->setValue(c.record, field, stream);
+}
+
+void DiskTableData::releaseRecord(TableCursor& c, bool force)
+{
+    if (!c.record.empty())
+        blobs_->releaseRecord(c.record, force);
+}
+
+} // namespace engine

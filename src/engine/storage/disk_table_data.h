@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/storage/btree_record_index.h"
+#include "engine/storage/disk_blob_manager.h"
+#include "engine/storage/disk_record_manager.h"
+#include "engine/storage/page_store.h"
+#include "engine/storage/record_layout.h"
+#include "engine/storage/row_id.h"
+#include "engine/storage/seek_condition.h"
+#include "engine/storage/table_definition_builder.h"
+#include "engine/storage/table_header.h"
+#include "engine/storage/table_metadata.h"
+
+namespace engine {
+
+// What a cursor keeps in the table between calls: session, order, position and the current
+// record in memory form (BLOB fields holding their references and cache handles).
+struct TableCursor {
+    std::int32_t sessionId = 0;
+    bool inTransaction = false;
+    int activeIndex = -1;              // position in the index list; -1 = physical order
+    RowId rowId;
+    bool bof = true;
+    bool eof = false;
+    std::vector<std::byte> record;
+    std::string lastError;             // message of the check that refused the last change
+};
+
+// Where a table's pages, definitions and counters live and how its changes become durable:
+// the database's page cache, the table's metadata and MostUpdated files, session commits.
+class TableFiles {
+public:
+    virtual ~TableFiles() = default;
+    virtual PageStore& pages(std::int32_t sessionId) = 0;
+    virtual void saveHeader(std::int32_t sessionId, const TableHeader& header) = 0;
+    virtual void saveMetadata(std::int32_t sessionId, const TableMetadata& meta) = 0;
+    virtual void commit(std::int32_t sessionId) = 0;
+    virtual void rollback(std::int32_t sessionId) = 0;
+};
+
+// Result codes of record changes.
+namespace table_result {
+inline constexpr int Done = 0, InsertFailed = -1, UpdateFailed = -2, DeleteFailed = -3,
+                     UpdateModified = -4, DeleteModified = -5, UpdateDeleted = -6,
+                     DeleteDeleted = -7, CheckFailed = -8;
+}
+
+// The storage of one open table: records, BLOBs and indexes composed in the order that keeps
+// them consistent, with constraints and autoinc values applied, every change ending with the
+// table header written and, outside a transaction, the session's pages committed (a failed
+// change is rolled back). Record changes report result codes; reads report navigation
+// results. Single-user: the caller serialises all calls.
+class DiskTableData {
+public:
+    using Result = NavigationRequest::Result;
+
+    DiskTableData(std::string name, std::int32_t tableId, TableMetadata meta, TableFiles& files,
+                  std::int32_t pageDataSize);
+    ~DiskTableData();
+
+    const std::string& name() const { return name_; }
+    std::int32_t tableId() const { return tableId_; }
+    const TableMetadata& metadata() const { return meta_; }
+    const RecordLayout& layout() const { return *layout_; }
+    std::vector<std::byte> newRecord() const { return layout_->newRecord(); }
+
+    // Creates the structures of a new table in `sessionId`'s pages: the record page index, the
+    // BLOB page index when a BLOB field exists, every index; writes header and metadata.
+    void createStructures(std::int32_t sessionId);
+    // Takes the counters of the stored header.
+    void loadHeader(const TableHeader& header);
+    TableHeader header() const;
+
+    std::int64_t recordCount() const { return records_->recordCount(); }
+
+    Result getRecord(TableCursor& c, NavigationRequest::Mode mode);
+    // 1-based position in the cursor's order; -1 without a current record.
+    std::int64_t recNo(TableCursor& c);
+    void setRecNo(TableCursor& c, std::int64_t n);
+    // The first record (in the active index) whose key on the first `keyFields` columns of
+    // `keyRecord` satisfies `condition`; moves `c` there. Throws when no index is active.
+    bool keySearch(TableCursor& c, std::span<const std::byte> keyRecord, int keyFields,
+                   SeekCondition condition);
+
+    // Checks that the cursor's record is still as it read it: UpdateDeleted / UpdateModified
+    // (the buffer then holds the stored record again) or Done.
+    int beginEdit(TableCursor& c);
+    int insert(TableCursor& c);
+    int update(TableCursor& c, std::span<const std::byte> original);
+    int remove(TableCursor& c);
+
+    // --- changes of the whole table (each commits `sessionId`, or rolls it back and rethrows) ---
+    // Removes every record, BLOB and index entry; autoinc counters start again.
+    void emptyTable(std::int32_t sessionId);
+    // Frees every page of the table's records, BLOBs and indexes (the caller then deletes the
+    // table's files and catalogue entry and commits).
+    void dropStructures(std::int32_t sessionId);
+    // Throws "Field '%s' not found" and "Cannot rename field '%s'. Field '%s' already exists".
+    void renameField(std::int32_t sessionId, const std::string& oldName, const std::string& newName);
+    // Adds `index` (its ObjectID already drawn), fills it from the records and adds its unique
+    // or primary-key constraint.
+    void addIndex(std::int32_t sessionId, IndexDef index, const ObjectIdSource& nextObjectId);
+    // Removes the index called `name` with the first constraint that refers to it.
+    // Throws "Index '%s' not found".
+    void dropIndex(std::int32_t sessionId, const std::string& name);
+
+    // BLOB field values of the cursor's record.
+    std::vector<std::byte> readBlob(TableCursor& c, std::int32_t field);
+    void writeBlob(TableCursor& c, std::int32_t field, std::span<const std::byte> value);
+    // Gives back the BLOB values the cursor's record holds (modified ones too with `force`).
+    void releaseRecord(TableCursor& c, bool force);
+
+private:
+    PageStore& pagesOf(const TableCursor& c) { return files_.pages(c.sessionId); }
+    BTreeRecordIndex index(PageStore& pages, std::size_t i, RecordSource* source);
+    // Reads the record at `row` into `c` (releasing the previous record's BLOB values).
+    Result readInto(TableCursor& c, PageStore& pages, RowId row);
+    bool sameStored(std::span<const std::byte> a, std::span<const std::byte> b) const;
+    void applyAutoinc(std::span<std::byte> record);
+    void checkConstraints(PageStore& pages, std::span<const std::byte> record,
+                          std::span<const std::byte> old);
+    void finishChange(TableCursor& c);
+    // Runs `change` in `sessionId`, then saves header and metadata and commits; rolls back and
+    // rethrows on failure.
+    template <class Change>
+    void changeStructure(std::int32_t sessionId, Change change);
+
+    std::string name_;
+    std::int32_t tableId_;
+    TableMetadata meta_;
+    TableFiles& files_;
+    std::unique_ptr<RecordLayout> layout_;
+    std::unique_ptr<DiskRecordManager> records_;
+    std::unique_ptr<DiskBlobManager> blobs_;
+    std::vector<std::int64_t> lastAutoinc_;
+};
+
+} // namespace engine

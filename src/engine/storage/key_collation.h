@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+
+// The order of text values in index keys: the shared Bulgarian collation (core/collation.h),
+// the same on every machine, punctuation significant; case-insensitive columns ignore case
+// (and only case). Index pages store keys in this order, so changing it means rebuilding the
+// indexes. Everything in the storage that orders key text goes through these two functions.
+//
+// Both return -1, 0 or 1. With `partial`, only as many leading characters of both values are
+// compared as `a` has. Throw "Unicode is not supported by this system" when the collation
+// cannot be set up, and "Unknown return code: %d" when the collator fails.
+
+// 8-bit values as stored (the 8-bit text rule: UTF-8 when valid, otherwise Windows-1251).
+int compareKeyText8(std::string_view a, std::string_view b, bool caseInsensitive, bool partial);
+// UTF-16 values.
+int compareKeyTextWide(std::u16string_view a, std::u16string_view b, bool caseInsensitive, bool partial);
+
+} // namespace engine

@@ -1,0 +1,36 @@
+#include "engine/storage/page_store.h"
+
+#include "engine/core/byte_order.h"
+
+namespace engine {
+
+PageHandle& PageHandle::operator=(PageHandle&& o) noexcept
+{
+    if (this != &o) {
+        release();
+        store_ = std::exchange(o.store_, nullptr);
+        pageNo_ = std::exchange(o.pageNo_, -1);
+        bytes_ = std::exchange(o.bytes_, {});
+        token_ = std::exchange(o.token_, nullptr);
+        dirty_ = std::exchange(o.dirty_, false);
+    }
+    return *this;
+}
+
+void PageHandle::release()
+{
+    if (!store_)
+        return;
+    PageStore* store = std::exchange(store_, nullptr);
+    store->releasePage(pageNo_, token_, dirty_);
+    bytes_ = {};
+    token_ = nullptr;
+    dirty_ = false;
+}
+
+std::int32_t PageHandle::pageVersion() const { return readLe<std::int32_t>(bytes_, 4); }
+std::uint16_t PageHandle::pageType() const { return readLe<std::uint16_t>(bytes_, 8); }
+std::int32_t PageHandle::tableId() const { return readLe<std::int32_t>(bytes_, 22); }
+void PageHandle::setTableId(std::int32_t id) { writeLe<std::int32_t>(bytes_, 22, id); }
+
+} // namespace engine

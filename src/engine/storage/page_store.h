@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+namespace engine {
+
+class PageStore;
+
+// A page held for one caller: its whole buffer (the 40-byte page header, then the data area).
+// The page stays pinned while the handle lives; destroying the handle releases it, as changed
+// when markDirty() was called.
+class PageHandle {
+public:
+    static constexpr std::size_t kHeaderSize = 40;
+
+    PageHandle() = default;
+    PageHandle(PageStore& store, std::int32_t pageNo, std::span<std::byte> bytes, void* token)
+        : store_(&store), pageNo_(pageNo), bytes_(bytes), token_(token)
+    {
+    }
+    PageHandle(PageHandle&& o) noexcept { *this = std::move(o); }
+    PageHandle& operator=(PageHandle&& o) noexcept;
+    PageHandle(const PageHandle&) = delete;
+    PageHandle& operator=(const PageHandle&) = delete;
+    ~PageHandle() { release(); }
+
+    explicit operator bool() const { return store_ != nullptr; }
+    std::int32_t pageNo() const { return pageNo_; }
+    std::span<std::byte> bytes() const { return bytes_; }
+    std::span<std::byte> data() const { return bytes_.subspan(kHeaderSize); }
+
+    // Header fields the storage layer reads and sets.
+    std::int32_t pageVersion() const;
+    std::uint16_t pageType() const;
+    std::int32_t tableId() const;
+    void setTableId(std::int32_t id);
+
+    void markDirty() { dirty_ = true; }
+    // Gives the page back now; the handle is empty afterwards.
+    void release();
+
+private:
+    PageStore* store_ = nullptr;
+    std::int32_t pageNo_ = -1;
+    std::span<std::byte> bytes_;
+    void* token_ = nullptr;
+    bool dirty_ = false;
+};
+
+// The pages of a database as the table storage sees them: one session's view, through the
+// page cache. Failures of the page layer propagate as EngineError.
+class PageStore {
+public:
+    virtual ~PageStore() = default;
+
+    virtual std::int32_t pageSize() const = 0;
+    std::int32_t pageDataSize() const { return pageSize() - static_cast<std::int32_t>(PageHandle::kHeaderSize); }
+
+    // Reads page `pageNo` for this session.
+    virtual PageHandle getPage(std::int32_t pageNo) = 0;
+    // Allocates a new page of `pageType`: zeroed data, a fresh header, TableID -1.
+    virtual PageHandle addPage(std::uint16_t pageType) = 0;
+    // Frees page `pageNo` for this session (at commit).
+    virtual void deletePage(std::int32_t pageNo) = 0;
+    // True when the allocation maps mark `pageNo` as in use.
+    virtual bool isPageUsed(std::int32_t pageNo) = 0;
+    // Pages the file holds (the header's TotalPageCount).
+    virtual std::int32_t totalPageCount() = 0;
+
+protected:
+    friend class PageHandle;
+    // Called once per handle when it is released.
+    virtual void releasePage(std::int32_t pageNo, void* token, bool dirty) = 0;
+};
+
+} // namespace engine

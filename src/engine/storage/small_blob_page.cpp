@@ -1,0 +1,83 @@
+#include "engine/storage/small_blob_page.h"
+
+#include <algorithm>
+
+#include "engine/core/byte_order.h"
+#include "engine/core/engine_error.h"
+#include "engine/storage/storage_error_codes.h"
+
+namespace engine {
+
+SmallBlobPage::SmallBlobPage(std::span<std::byte> data) : data_(data) {}
+
+std::uint16_t SmallBlobPage::blobCount() const { return readLe<std::uint16_t>(data_, 0); }
+
+std::vector<SmallBlobPage::Item> SmallBlobPage::items() const
+{
+    const auto pageEnd = static_cast<std::int64_t>(data_.size());
+    std::vector<Item> out;
+    std::int64_t at = kItemsOffset;
+    for (int i = 0; i < blobCount(); ++i) {
+        if (at + kItemOverhead > pageEnd)
+            throw EngineError(errc::BlobReadFailed, "Cannot read BLOB field value");
+        const BlobItemHeader h = BlobItemHeader::read(data_.subspan(static_cast<std::size_t>(at)));
+        if (h.storedSize < 0 || h.storedSize > pageEnd - at - kItemOverhead)
+            throw EngineError(errc::BlobReadFailed, "Cannot read BLOB field value");
+        out.push_back({static_cast<std::int32_t>(at), h});
+        at += out.back().length();
+    }
+    return out;
+}
+
+std::int32_t SmallBlobPage::endOffset() const
+{
+    const auto all = items();
+    return all.empty() ? kItemsOffset : static_cast<std::int32_t>(all.back().offset + all.back().length());
+}
+
+std::optional<SmallBlobPage::Item> SmallBlobPage::find(std::int16_t id) const
+{
+    for (const Item& item : items())
+        if (item.header.blobId == id)
+            return item;
+    return std::nullopt;
+}
+
+std::span<const std::byte> SmallBlobPage::storedBytes(const Item& item) const
+{
+    return data_.subspan(static_cast<std::size_t>(item.offset + kItemOverhead),
+                         static_cast<std::size_t>(item.header.storedSize));
+}
+
+std::int16_t SmallBlobPage::nextFreeId() const
+{
+    auto id = static_cast<std::int16_t>(blobCount());
+    if (id == -1)
+        throw EngineError(errc::InvalidBlobId, "Invalid blob field ID");
+    const auto all = items();
+    const auto taken = [&](std::int16_t id) {
+        return std::any_of(all.begin(), all.end(),
+                           [id](const Item& item) { return item.header.blobId == id; });
+    };
+    while (taken(id))
+        id = id == -2 ? std::int16_t{0} : static_cast<std::int16_t>(id + 1);
+    return id;
+}
+
+void SmallBlobPage::append(const BlobItemHeader& header, std::span<const std::byte> stored)
+{
+    const std::int32_t at = endOffset();
+    header.write(data_.subspan(static_cast<std::size_t>(at)));
+    std::copy(stored.begin(), stored.end(), data_.begin() + at + kItemOverhead);
+    writeLe<std::uint16_t>(data_, 0, static_cast<std::uint16_t>(blobCount() + 1));
+}
+
+void SmallBlobPage::remove(const Item& item)
+{
+    const std::int32_t end = endOffset();
+    const auto from = data_.begin() + item.offset + item.length();
+    std::copy(from, data_.begin() + end, data_.begin() + item.offset);
+    writeLe<std::uint16_t>(data_, 0, static_cast<std::uint16_t>(blobCount() - 1));
+}
+
+} // namespace engine
