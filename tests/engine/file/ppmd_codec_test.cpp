@@ -150,8 +150,9 @@ TEST(PpmdCodec, DamagedStreamsNeverCrashOrRunAway)
             if (round % 3 == 0)
                 damaged.resize(4 + rng() % (damaged.size() - 4));
             const auto out = ppmdDecompress(damaged, 2 * input.size());
-            if (out)
+            if (out) {
                 EXPECT_LE(out->size(), 2 * input.size());
+            }
         }
     }
 }
