@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <new>
-
-#include "engine/file/ppmd_codec.h"
 
 namespace engine {
 
@@ -114,32 +111,6 @@ std::optional<Bytes> bzip2Decompress(std::span<const std::byte> in, std::size_t 
     return out;
 }
 
-std::optional<Bytes> ppmdCompressMode(int mode, std::span<const std::byte> in)
-{
-    const auto params = ppmdParamsForMode(mode);
-    if (!params)
-        return std::nullopt;
-    try {
-        return ppmdCompress(*params, in);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-}
-
-// A PPMd stream carries no length, and a damaged one may code long runs in few bytes, so the
-// output is bounded by a generous multiple of the caller's expected size.
-std::optional<Bytes> ppmdDecompressBounded(std::span<const std::byte> in, std::size_t expected)
-{
-    constexpr std::size_t kFloor = std::size_t{1} << 20;
-    constexpr std::size_t kFactor = 16;
-    const std::size_t limit = std::max(expected, kFloor) * kFactor;
-    try {
-        return ppmdDecompress(in, limit);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 std::optional<Bytes> compressBuffer(std::uint8_t algorithm, std::uint8_t mode,
@@ -154,9 +125,6 @@ std::optional<Bytes> compressBuffer(std::uint8_t algorithm, std::uint8_t mode,
         break;
     case CompAlg::Bzip2:
         out = bzip2Compress(mode, input);
-        break;
-    case CompAlg::Ppmd:
-        out = ppmdCompressMode(mode, input);
         break;
     default:
         return std::nullopt;
@@ -178,9 +146,6 @@ std::optional<Bytes> decompressBuffer(std::uint8_t algorithm, std::span<const st
         break;
     case CompAlg::Bzip2:
         out = bzip2Decompress(input, expectedSize);
-        break;
-    case CompAlg::Ppmd:
-        out = ppmdDecompressBounded(input, expectedSize);
         break;
     default:
         return std::nullopt;
