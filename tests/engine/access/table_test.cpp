@@ -401,3 +401,20 @@ TEST_P(TableTest, WholeTableChanges)
     EXPECT_TRUE(s.tableNames().empty());
     EXPECT_EQ(errorOf([&] { table.open(); }), "Table 'words' not exists. - Native error: 30396");
 }
+
+TEST_P(TableTest, TwoSharedCursorsRefuseAThirdExclusiveOne)
+{
+    Table second("Table3");
+    second.setDatabaseName("diction");
+    second.setTableName("dictionary");
+    table.open();
+    second.open();
+    Table third("Table4");
+    third.setDatabaseName("diction");
+    third.setTableName("dictionary");
+    third.exclusive = true;
+    EXPECT_EQ(errorOf([&] { third.open(); }),
+              "Cannot access table 'dictionary' in exclusive mode. Table is open by another cursors - "
+              "Native error: 54001");
+    EXPECT_FALSE(third.active());
+}
