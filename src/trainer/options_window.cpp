@@ -112,13 +112,13 @@ void OptionsWindow::buildControls()
     recognizer->setObjectName(QStringLiteral("GroupBox1"));
     recognizer->setGeometry(6, 8, 215, 177);
     for (size_t i = 0; i < std::size(kRecognizerButtons); ++i) {
-        const RecognizerButton& spec = kRecognizerButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(spec.caption), recognizer);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setGeometry(spec.place);
-        button->setEnabled(spec.enabled);
-        connect(button, &QPushButton::clicked, this, [this, &spec] {
-            runGuarded([&] { ShowRecognizerDialog(QString::fromLatin1(spec.type), QString::fromLatin1(spec.title)); },
+        const RecognizerButton& def = kRecognizerButtons[i];
+        auto* button = new QPushButton(QString::fromUtf8(def.caption), recognizer);
+        button->setObjectName(QString::fromLatin1(def.name));
+        button->setGeometry(def.place);
+        button->setEnabled(def.enabled);
+        connect(button, &QPushButton::clicked, this, [this, &def] {
+            runGuarded([&] { ShowRecognizerDialog(QString::fromLatin1(def.type), QString::fromLatin1(def.title)); },
                        this);
         });
         recognizerButtons_[i] = button;

@@ -31,7 +31,7 @@ public:
     // Stored form after the type byte and the definition header.
     virtual void writeBody(ByteWriter& w) const = 0;
     // Reads a definition of `type` (header and body). Throws "Unknown Constraint Type: '%d'"
-    // (also for the unimplemented type 1).
+    // (also for type 1, which the engine does not support).
     static std::unique_ptr<ConstraintDef> read(std::uint8_t type, ByteReader& r);
 
     ObjectRef first;
