@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "engine/access/database_file_check.h"
-#include "tools/vkdb/arg_list.h"
+#include "tools/vkdb/options.h"
 #include "tools/vkdb/commands.h"
 
 namespace vkdb {
@@ -40,7 +40,7 @@ void printCheckResult(const engine::DatabaseCheckResult& result, std::ostream& o
 
 int runCheck(Args args, std::ostream& out)
 {
-    const ArgList a = parseArgList(args, {"--password"});
+    const ParsedArgs a = parseArgs(args, {"--password"});
     a.expectPositional({"FILE"});
     engine::DatabaseFileSettings settings;
     settings.fileName = a.positional[0];

@@ -4,7 +4,7 @@
 
 #include "engine/storage/constraint_def.h"
 #include "engine/storage/data_types.h"
-#include "tools/vkdb/arg_list.h"
+#include "tools/vkdb/options.h"
 #include "tools/vkdb/commands.h"
 #include "tools/vkdb/database_access.h"
 #include "tools/vkdb/field_text.h"
@@ -91,10 +91,10 @@ std::string shown(const engine::FieldDef& def, const engine::FieldValue& value)
 
 int runDump(Args args, std::ostream& out)
 {
-    const ArgList a = parseArgList(args, {"--limit", "--password"});
+    const ParsedArgs a = parseArgs(args, {"--limit", "--password"});
     a.expectPositional({"FILE", "TABLE"});
-    const long long limit = a.options.contains("--limit")
-                                ? parseCount(a.option("--limit"), "--limit", 0, std::numeric_limits<long long>::max())
+    const long long limit = a.has("--limit")
+                                ? parseNumber(a.option("--limit"), "--limit", 0, std::numeric_limits<int>::max())
                                 : std::numeric_limits<long long>::max();
 
     DatabaseAccess access(a.positional[0], a.option("--password"));

@@ -2,7 +2,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "tools/vkdb/arg_list.h"
+#include "tools/vkdb/options.h"
 #include "tools/vkdb/commands.h"
 #include "tools/vkdb/database_access.h"
 #include "tools/vkdb/field_text.h"
@@ -54,7 +54,7 @@ void writeTsv(engine::Table& table, std::ostream& out)
 
 int runExport(Args args, std::ostream& out)
 {
-    const ArgList a = parseArgList(args, {"--format", "--password"});
+    const ParsedArgs a = parseArgs(args, {"--format", "--password"});
     a.expectPositional({"FILE", "TABLE"});
     const std::string format = a.option("--format", "jsonl");
     if (format != "jsonl" && format != "tsv")

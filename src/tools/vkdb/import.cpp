@@ -9,7 +9,7 @@
 
 #include "engine/access/access_error.h"
 #include "engine/core/text_codec.h"
-#include "tools/vkdb/arg_list.h"
+#include "tools/vkdb/options.h"
 #include "tools/vkdb/commands.h"
 #include "tools/vkdb/database_access.h"
 #include "tools/vkdb/field_text.h"
@@ -189,7 +189,7 @@ bool hasUniqueIndex(const engine::TableMetadata& meta)
 }
 
 // Runs the import into an existing or new file; returns the exit code.
-int importInto(const ArgList& a, std::ostream& out)
+int importInto(const ParsedArgs& a, std::ostream& out)
 {
     const std::string& file = a.positional[0];
     const std::string& tableName = a.positional[1];
@@ -210,7 +210,7 @@ int importInto(const ArgList& a, std::ostream& out)
         << (source.files().size() == 1 ? "" : "s") << " (duplicates skipped: " << importer.duplicates()
         << ", lines unreadable: " << importer.unreadable() << "); the table holds " << table->recordCount()
         << " records\n";
-    const bool failed = importer.unreadable() > 0 || (a.flag("--strict") && importer.duplicates() > 0);
+    const bool failed = importer.unreadable() > 0 || (a.has("--strict") && importer.duplicates() > 0);
     return failed ? 1 : 0;
 }
 
@@ -218,7 +218,7 @@ int importInto(const ArgList& a, std::ostream& out)
 
 int runImport(Args args, std::ostream& out)
 {
-    const ArgList a = parseArgList(args, {"--create", "--password"}, {"--strict"});
+    const ParsedArgs a = parseArgs(args, {"--create", "--password"}, {"--strict"});
     a.expectPositional({"FILE", "TABLE", "SOURCE"});
     const std::string& file = a.positional[0];
     const bool existed = std::filesystem::exists(file);
@@ -236,7 +236,7 @@ int runImport(Args args, std::ostream& out)
         dropNewFile();
         throw;
     }
-    if (code != 0 && a.flag("--strict"))
+    if (code != 0 && a.has("--strict"))
         dropNewFile();
     return code;
 }

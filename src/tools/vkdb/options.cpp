@@ -11,13 +11,26 @@ std::string ParsedArgs::option(std::string_view name, const std::string& fallbac
     return it == options.end() ? fallback : it->second;
 }
 
-ParsedArgs parseArgs(Args args, std::initializer_list<std::string_view> known)
+void ParsedArgs::expectPositional(std::initializer_list<std::string_view> names) const
+{
+    if (positional.size() > names.size())
+        throw UsageError{"unexpected argument '" + positional[names.size()] + "'"};
+    if (positional.size() < names.size())
+        throw UsageError{"missing " + std::string(names.begin()[positional.size()])};
+}
+
+ParsedArgs parseArgs(Args args, std::initializer_list<std::string_view> known,
+                     std::initializer_list<std::string_view> switches)
 {
     ParsedArgs parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0) {
             parsed.positional.push_back(a);
+            continue;
+        }
+        if (std::find(switches.begin(), switches.end(), a) != switches.end()) {
+            parsed.switches.insert(a);
             continue;
         }
         if (std::find(known.begin(), known.end(), a) == known.end())

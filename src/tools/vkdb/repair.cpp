@@ -2,7 +2,7 @@
 #include <ostream>
 
 #include "engine/access/database_file_check.h"
-#include "tools/vkdb/arg_list.h"
+#include "tools/vkdb/options.h"
 #include "tools/vkdb/commands.h"
 #include "tools/vkdb/database_access.h"
 
@@ -10,7 +10,7 @@ namespace vkdb {
 
 int runRepair(Args args, std::ostream& out)
 {
-    const ArgList a = parseArgList(args, {"--password"});
+    const ParsedArgs a = parseArgs(args, {"--password"});
     a.expectPositional({"FILE"});
     const std::string& file = a.positional[0];
     bool rebuilt = false;
