@@ -12,8 +12,8 @@ bool isConversion(char c)
            c == 'e' || c == 'n' || c == 'm';
 }
 
-// Formats one directive `spec` ("%-5.2d" without the final letter) with `conv` and `arg`.
-bool formatOne(const std::string& spec, char conv, const FormatArg& arg, std::string& out)
+// Formats one directive `directive` ("%-5.2d" without the final letter) with `conv` and `arg`.
+bool formatOne(const std::string& directive, char conv, const FormatArg& arg, std::string& out)
 {
     char buf[512];
     int n = 0;
@@ -25,7 +25,7 @@ bool formatOne(const std::string& spec, char conv, const FormatArg& arg, std::st
         const auto* v = std::get_if<std::int64_t>(&arg);
         if (!v)
             return false;
-        const std::string f = spec + "ll" + (conv == 'u' ? 'u' : conv);
+        const std::string f = directive + "ll" + (conv == 'u' ? 'u' : conv);
         n = std::snprintf(buf, sizeof buf, f.c_str(), static_cast<long long>(*v));
         break;
     }
@@ -39,7 +39,7 @@ bool formatOne(const std::string& spec, char conv, const FormatArg& arg, std::st
             d = *v;
         else
             return false;
-        const std::string f = spec + (conv == 'n' || conv == 'm' ? 'f' : conv);
+        const std::string f = directive + (conv == 'n' || conv == 'm' ? 'f' : conv);
         n = std::snprintf(buf, sizeof buf, f.c_str(), d);
         break;
     }
@@ -47,7 +47,7 @@ bool formatOne(const std::string& spec, char conv, const FormatArg& arg, std::st
         const auto* v = std::get_if<std::string>(&arg);
         if (!v)
             return false;
-        const std::string f = spec + 's';
+        const std::string f = directive + 's';
         n = std::snprintf(nullptr, 0, f.c_str(), v->c_str());
         std::string s(static_cast<size_t>(n), '\0');
         std::snprintf(s.data(), s.size() + 1, f.c_str(), v->c_str());
