@@ -42,7 +42,7 @@ TEST_F(WordTransfer, SavingAddsMissingWordsAndKeepsExistingEntries)
     saveWordsIntoDictionary(words_, dict.table, shown);
 
     EXPECT_EQ(currentWord(), "house");
-    const Entries expected{{"Dog", "{\\rtf1 \\b куче}"}, {"cat", "котка"}, {"house", "{\\rtf1 old}"}};
+    const Entries expected{{"cat", "котка"}, {"Dog", "{\\rtf1 \\b куче}"}, {"house", "{\\rtf1 old}"}};
     EXPECT_EQ(dict.entries(), expected);   // capitals kept, rich text stored as it was
 
     saveWordsIntoDictionary(words_, dict.table, shown);
