@@ -704,7 +704,8 @@ void VokaboWindow::setUpGrammar()
         }
         table1_.first();
         writeGrammarFile(grammarFilePath(), words);
-        table1_.setRecNo(here);
+        if (here > 0)
+            table1_.setRecNo(here);
         try {
             recoGrammar_.reset();
             if (!recoContext_)

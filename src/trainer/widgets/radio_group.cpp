@@ -1,6 +1,7 @@
 #include "trainer/widgets/radio_group.h"
 
 #include <QRadioButton>
+#include <algorithm>
 
 RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent) : QGroupBox(title, parent)
 {
@@ -15,8 +16,7 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
 
 void RadioGroup::setItemIndex(int index)
 {
-    if (index < -1 || index >= count())
-        index = -1;
+    index = std::clamp(index, -1, count() - 1);
     for (int i = 0; i < count(); ++i)
         items_[i]->setChecked(i == index);
     if (index == itemIndex_)

@@ -15,7 +15,7 @@ public:
     RadioGroup(const QString& title, const QStringList& items, QWidget* parent = nullptr);
 
     int itemIndex() const { return itemIndex_; }
-    // Selects item `index` (-1: none).
+    // Selects item `index` (-1: none); an index past the last item selects the last.
     void setItemIndex(int index);
 
     QRadioButton* item(int index) const { return items_.value(index); }
