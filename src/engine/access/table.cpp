@@ -241,34 +241,29 @@ void Table::last()
 
 void Table::next()
 {
-    checkBrowseMode();
-    if (eof_)
-        return;
-    run(beforeScroll);
-    const CursorState here = cursor_;
-    if (cursor_.rowId >= 0 && storage_->getRecord(cursor_, GetMode::Next) == GetResult::Found) {
-        bof_ = false;
-        notifyDataSet();
-    } else {
-        cursor_ = here;
-        eof_ = true;
-    }
-    run(afterScroll);
+    step(GetMode::Next);
 }
 
 void Table::prior()
 {
+    step(GetMode::Prior);
+}
+
+void Table::step(GetMode mode)
+{
     checkBrowseMode();
-    if (bof_)
+    const bool forward = mode == GetMode::Next;
+    if (forward ? eof_ : bof_)
         return;
     run(beforeScroll);
     const CursorState here = cursor_;
-    if (cursor_.rowId >= 0 && storage_->getRecord(cursor_, GetMode::Prior) == GetResult::Found) {
-        eof_ = false;
+    if (cursor_.rowId >= 0 && storage_->getRecord(cursor_, mode) == GetResult::Found) {
+        (forward ? bof_ : eof_) = false;
         notifyDataSet();
     } else {
+        // At the end the current record stays; only the flag records the attempt.
         cursor_ = here;
-        bof_ = true;
+        (forward ? eof_ : bof_) = true;
     }
     run(afterScroll);
 }

@@ -111,20 +111,22 @@ std::optional<Bytes> bzip2Decompress(std::span<const std::byte> in, std::size_t 
     return out;
 }
 
-} // namespace
 
-std::optional<Bytes> compressBuffer(std::uint8_t algorithm, std::uint8_t mode,
-                                    std::span<const std::byte> input)
+// Runs `zlib` or `bzip2` for the algorithm; an unknown algorithm, an empty input or an empty
+// result is a failure.
+template <class Zlib, class Bzip2>
+std::optional<Bytes> runAlgorithm(std::uint8_t algorithm, std::span<const std::byte> input, Zlib zlib,
+                                  Bzip2 bzip2)
 {
     if (input.empty())
         return std::nullopt;
     std::optional<Bytes> out;
     switch (static_cast<CompAlg>(algorithm)) {
     case CompAlg::Zlib:
-        out = zlibCompress(mode, input);
+        out = zlib();
         break;
     case CompAlg::Bzip2:
-        out = bzip2Compress(mode, input);
+        out = bzip2();
         break;
     default:
         return std::nullopt;
@@ -134,25 +136,21 @@ std::optional<Bytes> compressBuffer(std::uint8_t algorithm, std::uint8_t mode,
     return out;
 }
 
+} // namespace
+
+std::optional<Bytes> compressBuffer(std::uint8_t algorithm, std::uint8_t mode,
+                                    std::span<const std::byte> input)
+{
+    return runAlgorithm(
+        algorithm, input, [&] { return zlibCompress(mode, input); }, [&] { return bzip2Compress(mode, input); });
+}
+
 std::optional<Bytes> decompressBuffer(std::uint8_t algorithm, std::span<const std::byte> input,
                                       std::size_t expectedSize)
 {
-    if (input.empty())
-        return std::nullopt;
-    std::optional<Bytes> out;
-    switch (static_cast<CompAlg>(algorithm)) {
-    case CompAlg::Zlib:
-        out = zlibDecompress(input, expectedSize);
-        break;
-    case CompAlg::Bzip2:
-        out = bzip2Decompress(input, expectedSize);
-        break;
-    default:
-        return std::nullopt;
-    }
-    if (out && out->empty())
-        return std::nullopt;
-    return out;
+    return runAlgorithm(
+        algorithm, input, [&] { return zlibDecompress(input, expectedSize); },
+        [&] { return bzip2Decompress(input, expectedSize); });
 }
 
 } // namespace engine
