@@ -451,6 +451,31 @@ void Table::seekNearest(const std::vector<std::string>& values)
     run(afterScroll);
 }
 
+bool Table::locate(const std::vector<std::string>& fields, const std::vector<std::string>& values)
+{
+    checkBrowseMode();
+    if (fields.size() != values.size())
+        throw EngineError(errc::DifferentListLengths, "Error - different list lengths. L1 = %d, L2 = %d",
+                          fields.size(), values.size());
+    std::vector<int> positions;
+    RecordValues wanted;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Field& f = fieldNamed(fields[i]);
+        positions.push_back(static_cast<int>(f.index()));
+        wanted.push_back(storedValueFromText(f.definition(), values[i]));
+    }
+    run(beforeScroll);
+    const CursorState here = cursor_;
+    if (!storage_->locate(cursor_, positions, wanted)) {
+        cursor_ = here;
+        return false;
+    }
+    bof_ = eof_ = false;
+    notifyDataSet();
+    run(afterScroll);
+    return true;
+}
+
 void Table::savePosition()
 {
     checkActive();

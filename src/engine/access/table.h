@@ -92,6 +92,14 @@ public:
     // The first record whose key is greater than or equal to `values`; the last when none.
     void seekNearest(const std::vector<std::string>& values);
 
+    // Makes current the first record whose fields `fields` (names, any case) hold `values`
+    // (texts, as field objects take them): searched through the first index whose leading
+    // columns are exactly those fields, compared as that index compares, else in natural order
+    // with texts compared case-sensitively. Not found (or no field given): the current record
+    // stays and the result is false. Throws "Field '%s' not found" for an unknown name and
+    // 54006 "Error - different list lengths. L1 = %d, L2 = %d" when the lists differ in length.
+    bool locate(const std::vector<std::string>& fields, const std::vector<std::string>& values);
+
     void savePosition();
     void restorePosition();
     // Re-reads the current record from the table.
