@@ -178,11 +178,16 @@ void Table::run(const Hook& h)
 
 void Table::readFirst()
 {
+    const CursorState here = cursor_;
     cursor_.bof = true;
     cursor_.eof = false;
-    if (storage_->getRecord(cursor_, GetMode::Next) == GetResult::Found) {
+    const GetResult r = storage_->getRecord(cursor_, GetMode::Next);
+    if (r == GetResult::Found) {
         bof_ = true;
         eof_ = false;
+    } else if (r == GetResult::NotFound && here.rowId >= 0) {
+        // The table could not be read (another process holds it locked): the record stays.
+        cursor_ = here;
     } else {
         cursor_.rowId = -1;
         cursor_.bof = true;
