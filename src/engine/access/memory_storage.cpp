@@ -322,11 +322,11 @@ private:
             const auto& columns = meta_.indexes[i].columns;
             if (columns.size() < fields.size())
                 continue;
-            const bool leading = std::all_of(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(fields.size()),
-                                             [&](const auto& col) {
-                                                 const int f = meta_.fields.indexOf(col.fieldName);
-                                                 return std::find(fields.begin(), fields.end(), f) != fields.end();
-                                             });
+            const auto end = columns.begin() + static_cast<std::ptrdiff_t>(fields.size());
+            const bool leading = std::all_of(columns.begin(), end, [&](const auto& col) {
+                const int f = meta_.fields.indexOf(col.fieldName);
+                return std::find(fields.begin(), fields.end(), f) != fields.end();
+            });
             if (leading)
                 return static_cast<int>(i);
         }

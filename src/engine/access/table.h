@@ -68,9 +68,12 @@ public:
     std::int64_t recNo();
     // Makes the record at `n` current (beyond the count: the last record).
     void setRecNo(std::int64_t n);
-    // 0 while closed.
+    // 0 while closed. Throws 54005 "Table is locked" when another process keeps the table
+    // locked (multi-user), as do recNo, setRecNo, seekKey, seekNearest and locate.
     std::int64_t recordCount();
 
+    // Moves in the current order. A move that cannot read the table (another process keeps it
+    // locked) leaves the current record; next and prior then also set the end or beginning flag.
     void first();
     void next();
     void prior();

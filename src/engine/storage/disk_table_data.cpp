@@ -577,11 +577,11 @@ int DiskTableData::locateIndex(std::span<const std::int32_t> fields) const
         const auto& columns = meta_.indexes[i].columns;
         if (columns.size() < fields.size())
             continue;
-        const bool leading = std::all_of(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(fields.size()),
-                                         [&](const auto& col) {
-                                             const std::int32_t f = meta_.fields.indexOf(col.fieldName);
-                                             return std::find(fields.begin(), fields.end(), f) != fields.end();
-                                         });
+        const auto end = columns.begin() + static_cast<std::ptrdiff_t>(fields.size());
+        const bool leading = std::all_of(columns.begin(), end, [&](const auto& col) {
+            const std::int32_t f = meta_.fields.indexOf(col.fieldName);
+            return std::find(fields.begin(), fields.end(), f) != fields.end();
+        });
         if (leading)
             return static_cast<int>(i);
     }
@@ -619,8 +619,13 @@ bool DiskTableData::locate(TableCursor& c, std::span<const std::int32_t> fields,
     probe.record.resize(static_cast<std::size_t>(layout_->memoryRecordSize()));
     NavigationRequest q{.mode = Mode::Next, .record = probe.record, .bof = true};
     while (records_->get(pages, q) == Result::Found) {
-        const bool match = std::all_of(fields.begin(), fields.end(),
-                                       [&](std::int32_t f) { return sameValue(probe, search, f); });
+        bool match = false;
+        try {
+            match = std::all_of(fields.begin(), fields.end(), [&](std::int32_t f) { return sameValue(probe, search, f); });
+        } catch (...) {
+            releaseRecord(probe, false);
+            throw;
+        }
         releaseRecord(probe, false);
         if (match)
             return readInto(c, pages, q.rowId) == Result::Found;

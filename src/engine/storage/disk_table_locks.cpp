@@ -43,14 +43,14 @@ void TableLockHold::release()
 
 DiskTableLocks::DiskTableLocks(DiskDatabaseData& db, PageNo locksFile, SessionId session,
                                const TableLockWaits& waits)
-    : db_(db), table_(locksFile), session_(session), waits_(waits)
+    : db_(db), multiUser_(db.isMultiUser()), table_(locksFile), session_(session), waits_(waits)
 {
 }
 
 TableLockHold DiskTableLocks::lockOpen(bool exclusive, std::string_view table)
 {
     const TableLockType type = exclusive ? TableLockType::Exclusive : TableLockType::Open;
-    if (db_.acquireTableLock(session_, table_, type, true, waits_.open.attempts, waits_.open.pause))
+    if (!multiUser_ || db_.acquireTableLock(session_, table_, type, true, waits_.open.attempts, waits_.open.pause))
         return TableLockHold(*this, type);
     if (exclusive)
         throw EngineError(errc::TableExclusiveByUser,
@@ -60,7 +60,8 @@ TableLockHold DiskTableLocks::lockOpen(bool exclusive, std::string_view table)
 
 TableLockHold DiskTableLocks::lockRead()
 {
-    if (db_.acquireTableLock(session_, table_, TableLockType::Read, true, waits_.read.attempts, waits_.read.pause))
+    const RetryPolicy& wait = waits_.read;
+    if (!multiUser_ || db_.acquireTableLock(session_, table_, TableLockType::Read, true, wait.attempts, wait.pause))
         return TableLockHold(*this, TableLockType::Read);
     return {};
 }
@@ -70,14 +71,16 @@ TableLockHold DiskTableLocks::lockStore(bool inTransaction, const RetryPolicy& w
     const TableLockType type = inTransaction ? TableLockType::TransactionWrite : TableLockType::Commit;
     // One attempt at a time, so that the fixed pause is slept here, where the caller holds no
     // lock of the database object.
-    const bool locked = retry(wait, [&] { return db_.acquireTableLock(session_, table_, type, true, 1, wait.pause); });
+    const bool locked = !multiUser_ || retry(wait, [&] {
+        return db_.acquireTableLock(session_, table_, type, true, 1, wait.pause);
+    });
     return locked ? TableLockHold(*this, type) : TableLockHold();
 }
 
 TableLockHold DiskTableLocks::lockEdit(bool inTransaction)
 {
     const TableLockType type = inTransaction ? TableLockType::TransactionWrite : TableLockType::Write;
-    if (db_.acquireTableLock(session_, table_, type, true, waits_.edit.attempts, waits_.edit.pause))
+    if (!multiUser_ || db_.acquireTableLock(session_, table_, type, true, waits_.edit.attempts, waits_.edit.pause))
         return TableLockHold(*this, type);
     return {};
 }
@@ -85,13 +88,15 @@ TableLockHold DiskTableLocks::lockEdit(bool inTransaction)
 TableLockHold DiskTableLocks::lockRecord(RowId row)
 {
     const RecordLockId id{row.pageNo, row.slot};
-    if (db_.lockRecord(session_, table_, id, waits_.record.pause, waits_.record.attempts))
+    if (!multiUser_ || db_.lockRecord(session_, table_, id, waits_.record.pause, waits_.record.attempts))
         return TableLockHold(*this, TableLockType::Record);
     return {};
 }
 
 void DiskTableLocks::release(TableLockType type)
 {
+    if (!multiUser_)
+        return;
     if (type == TableLockType::Record) {
         db_.unlockRecord(session_, table_);
         return;

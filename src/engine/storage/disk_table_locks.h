@@ -61,8 +61,9 @@ public:
     DiskTableLocks(DiskDatabaseData& db, PageNo locksFile, SessionId session,
                    const TableLockWaits& waits);
 
-    // True when the database is shared with other processes through locks.
-    bool multiUser() const { return db_.isMultiUser(); }
+    // True when the database is shared with other processes through locks (the mode the
+    // database was open in when this object was made; it does not change while open).
+    bool multiUser() const { return multiUser_; }
     const TableLockWaits& waits() const { return waits_; }
 
     // The lock of a cursor that opens the table: Exclusive or Open. Throws 54002 "Cannot
@@ -88,6 +89,7 @@ private:
     void release(TableLockType type);
 
     DiskDatabaseData& db_;
+    bool multiUser_;
     PageNo table_;
     SessionId session_;
     TableLockWaits waits_;
