@@ -1,24 +1,21 @@
 #include "engine/access/disk_storage.h"
 
-#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
+#include "engine/access/disk_table.h"
+#include "engine/access/table_internal_files.h"
 #include "engine/core/engine_error.h"
 #include "engine/core/name_compare.h"
 #include "engine/file/disk_database_data.h"
 #include "engine/file/internal_db_direct_access_file.h"
-#include "engine/file/internal_db_transacted_access_file.h"
 #include "engine/storage/disk_table_data.h"
-#include "engine/storage/session_page_store.h"
 #include "engine/storage/storage_error_codes.h"
 
 namespace engine {
 
 namespace {
-
-constexpr std::uint8_t kMetadataCompression = 1;   // zlib
-constexpr std::uint8_t kMetadataLevel = 1;
 
 DatabaseSettings diskSettings(const DatabaseFileSettings& s)
 {
@@ -31,364 +28,10 @@ DatabaseSettings diskSettings(const DatabaseFileSettings& s)
     return d;
 }
 
-std::int64_t bookmarkOf(RowId row)
-{
-    return row.pageNo < 0 ? -1 : (static_cast<std::int64_t>(row.pageNo) << 16) | row.slot;
-}
-
-RowId rowOf(std::int64_t bookmark)
-{
-    if (bookmark < 0)
-        return RowId{};
-    return RowId{static_cast<std::int32_t>(bookmark >> 16), static_cast<std::uint16_t>(bookmark & 0xFFFF)};
-}
-
-// A table's metadata and MostUpdated files and its pages, for the sessions of this process.
-class TableInternalFiles : public TableFiles {
-public:
-    TableInternalFiles(DiskDatabaseData& db, PageNo metadata, PageNo mostUpdated)
-        : db_(db), metadata_(db.pageManager(), PageType::TableMetaData),
-          mostUpdated_(db.pageManager(), PageType::TableMostUpdated)
-    {
-        if (!metadata.isNone())
-            metadata_.openInternalFile(metadata);
-        if (!mostUpdated.isNone())
-            mostUpdated_.openInternalFile(mostUpdated);
-    }
-
-    // Creates both files for a new table in the system session.
-    void create()
-    {
-        metadata_.createInternalFile(kSystemSessionId);
-        mostUpdated_.createInternalFile(kSystemSessionId);
-    }
-
-    PageNo metadataStart() const { return metadata_.startPage(); }
-    void deleteAll()
-    {
-        metadata_.deleteInternalFile(kSystemSessionId);
-        mostUpdated_.deleteInternalFile(kSystemSessionId);
-    }
-    PageNo mostUpdatedStart() const { return mostUpdated_.startPage(); }
-
-    TableMetadata loadMetadata(std::int32_t session)
-    {
-        return TableMetadata::decode(metadata_.readAll(SessionId(session), true));
-    }
-    TableHeader loadHeader(std::int32_t session)
-    {
-        return TableHeader::decode(mostUpdated_.readAll(SessionId(session), true));
-    }
-
-    PageStore& pages(std::int32_t session) override
-    {
-        auto& store = stores_[session];
-        if (!store)
-            store = std::make_unique<SessionPageStore>(db_.pageManager(), SessionId(session));
-        return *store;
-    }
-    void saveHeader(std::int32_t session, const TableHeader& header) override
-    {
-        const auto bytes = header.encode();
-        mostUpdated_.writeFile(SessionId(session), bytes, 0, 0);
-    }
-    void saveMetadata(std::int32_t session, const TableMetadata& meta) override
-    {
-        const auto bytes = meta.encode();
-        metadata_.writeFile(SessionId(session), bytes, kMetadataLevel, kMetadataCompression);
-    }
-    void commit(std::int32_t session) override { db_.commit(SessionId(session), false); }
-    void rollback(std::int32_t session) override { db_.rollback(SessionId(session)); }
-
-private:
-    DiskDatabaseData& db_;
-    InternalDBTransactedAccessFile metadata_;
-    InternalDBTransactedAccessFile mostUpdated_;
-    std::map<std::int32_t, std::unique_ptr<SessionPageStore>> stores_;
-};
-
-// One open table of a disk database, shared by the cursors of this process.
-class DiskTable : public TableStorage {
-public:
-    DiskTable(DiskDatabaseData& db, const TableListRecord& rec, std::int32_t session)
-        : db_(db), files_(db, rec.metadataFile, rec.mostUpdatedFile), session_(session)
-    {
-        std::lock_guard g(db_.mutex());
-        data_ = std::make_unique<DiskTableData>(rec.tableName, rec.tableId, files_.loadMetadata(session),
-                                                files_, db.pageManager().pageDataSize());
-        data_->loadHeader(files_.loadHeader(session));
-    }
-
-    ~DiskTable() override
-    {
-        for (auto& [h, c] : cursors_)
-            data_->releaseRecord(c, true);
-    }
-
-    const TableMetadata& metadata() const override { return data_->metadata(); }
-
-    void open(CursorState& c) override
-    {
-        if (c.exclusive && !cursors_.empty())
-            throw EngineError(errc::TableExclusiveByCursors,
-                              "Cannot access table '%s' in exclusive mode. Table is open by another cursors",
-                              data_->name());
-        if (exclusive_)
-            throw EngineError(errc::TableExclusiveByCursors,
-                              "Cannot access table '%s' in exclusive mode. Table is open by another cursors",
-                              data_->name());
-        exclusive_ = c.exclusive;
-        c.storageHandle = nextHandle_++;
-        c.sessionId = session_;
-        TableCursor& tc = cursors_[c.storageHandle];
-        tc.sessionId = session_;
-        tc.record = data_->newRecord();
-        c.record.assign(metadata().fields.size(), std::nullopt);
-    }
-
-    void close(CursorState& c) override
-    {
-        const auto it = cursors_.find(c.storageHandle);
-        if (it == cursors_.end())
-            return;
-        data_->releaseRecord(it->second, true);
-        cursors_.erase(it);
-        if (cursors_.empty())
-            exclusive_ = false;
-        c.storageHandle = -1;
-    }
-
-    GetResult getRecord(CursorState& c, GetMode mode) override
-    {
-        std::lock_guard g(db_.mutex());
-        TableCursor& tc = sync(c, mode != GetMode::Current);
-        if (mode == GetMode::Current)
-            tc.rowId = rowOf(c.rowId);
-        const auto r = data_->getRecord(tc, static_cast<NavigationRequest::Mode>(mode));
-        if (r == NavigationRequest::Result::Found)
-            copyOut(tc, c);
-        else if (r == NavigationRequest::Result::Bof)
-            c.bof = true;
-        else if (r == NavigationRequest::Result::Eof)
-            c.eof = true;
-        return static_cast<GetResult>(r);
-    }
-
-    std::int64_t recordCount(const CursorState&) override { return data_->recordCount(); }
-
-    std::int64_t recNo(const CursorState& c) override
-    {
-        std::lock_guard g(db_.mutex());
-        CursorState copy = c;
-        return data_->recNo(sync(copy, true));
-    }
-
-    void setRecNo(CursorState& c, std::int64_t n) override
-    {
-        std::lock_guard g(db_.mutex());
-        TableCursor& tc = sync(c, true);
-        data_->setRecNo(tc, n);
-        if (tc.rowId.pageNo >= 0)
-            copyOut(tc, c);
-    }
-
-    bool keySearch(CursorState& c, const RecordValues& key, int keyFields, SearchCondition condition) override
-    {
-        std::lock_guard g(db_.mutex());
-        TableCursor& tc = sync(c, true);
-        if (c.activeIndex < 0)
-            return data_->keySearch(tc, {}, 0, SeekCondition::Equal);   // raises: no index
-        const IndexDef& index = metadata().indexes[static_cast<std::size_t>(c.activeIndex)];
-        TableCursor keyCursor;
-        keyCursor.record = data_->newRecord();
-        for (int i = 0; i < keyFields && i < static_cast<int>(index.columns.size()); ++i) {
-            const int f = metadata().fields.indexOf(index.columns[static_cast<std::size_t>(i)].fieldName);
-            if (f >= 0 && static_cast<std::size_t>(i) < key.size())
-                putValue(keyCursor, f, key[static_cast<std::size_t>(i)]);
-        }
-        const bool found = data_->keySearch(tc, keyCursor.record, keyFields, static_cast<SeekCondition>(condition));
-        data_->releaseRecord(keyCursor, true);
-        if (found)
-            copyOut(tc, c);
-        return found;
-    }
-
-    int beginEdit(CursorState& c) override
-    {
-        std::lock_guard g(db_.mutex());
-        TableCursor& tc = sync(c, true);
-        const int code = data_->beginEdit(tc);
-        if (code != table_result::Done && tc.rowId.pageNo >= 0)
-            copyOut(tc, c);
-        return code;
-    }
-
-    int insert(CursorState& c) override
-    {
-        std::lock_guard g(db_.mutex());
-        TableCursor fresh;
-        fresh.sessionId = session_;
-        fresh.activeIndex = c.activeIndex;
-        fresh.record = data_->newRecord();
-        for (std::size_t i = 0; i < c.record.size(); ++i)
-            putValue(fresh, static_cast<int>(i), c.record[i]);
-        const int code = data_->insert(fresh);
-        if (code != table_result::Done) {
-            c.lastError = fresh.lastError;
-            data_->releaseRecord(fresh, true);
-            return code;
-        }
-        TableCursor& tc = cursors_.at(c.storageHandle);
-        data_->releaseRecord(tc, true);
-        tc = std::move(fresh);
-        copyOut(tc, c);
-        return code;
-    }
-
-    int update(CursorState& c, const RecordValues& original) override
-    {
-        std::lock_guard g(db_.mutex());
-        TableCursor& tc = sync(c, false);
-        tc.rowId = rowOf(c.rowId);
-        data_->releaseRecord(tc, true);
-        if (data_->getRecord(tc, NavigationRequest::Mode::Current) != NavigationRequest::Result::Found)
-            return table_result::UpdateDeleted;
-        const std::vector<std::byte> stored = tc.record;
-        if (valuesOf(tc) != original)
-            return table_result::UpdateModified;
-        for (std::size_t i = 0; i < c.record.size(); ++i)
-            if (c.record[i] != original[i])
-                putValue(tc, static_cast<int>(i), c.record[i]);
-        const int code = data_->update(tc, stored);
-        if (code != table_result::Done) {
-            c.lastError = tc.lastError;
-            data_->releaseRecord(tc, true);
-            data_->getRecord(tc, NavigationRequest::Mode::Current);
-            return code;
-        }
-        data_->releaseRecord(tc, true);
-        data_->getRecord(tc, NavigationRequest::Mode::Current);
-        copyOut(tc, c);
-        return code;
-    }
-
-    int remove(CursorState& c) override
-    {
-        std::lock_guard g(db_.mutex());
-        TableCursor& tc = sync(c, false);
-        tc.rowId = rowOf(c.rowId);
-        data_->releaseRecord(tc, true);
-        if (data_->getRecord(tc, NavigationRequest::Mode::Current) != NavigationRequest::Result::Found)
-            return table_result::DeleteDeleted;
-        if (valuesOf(tc) != c.record)
-            return table_result::DeleteModified;
-        const int code = data_->remove(tc);
-        if (code != table_result::Done) {
-            c.lastError = tc.lastError;
-            return code;
-        }
-        if (tc.bof || tc.rowId.pageNo < 0) {
-            c.rowId = -1;
-            c.bof = true;
-            c.eof = false;
-            c.record.assign(metadata().fields.size(), std::nullopt);
-        } else {
-            copyOut(tc, c);
-        }
-        return code;
-    }
-
-    void endEdit(CursorState&) override {}
-
-    DiskTableData& data() { return *data_; }
-    bool hasCursors() const { return !cursors_.empty(); }
-    // Deletes the table's metadata and MostUpdated files in the system session.
-    void deleteFiles() { files_.deleteAll(); }
-
-private:
-    // The storage cursor of `c`, positioned where `c` is (re-read when they differ).
-    TableCursor& sync(CursorState& c, bool keepFlags)
-    {
-        TableCursor& tc = cursors_.at(c.storageHandle);
-        tc.activeIndex = c.activeIndex;
-        if (keepFlags) {
-            tc.bof = c.bof;
-            tc.eof = c.eof;
-        }
-        if (c.rowId >= 0 && bookmarkOf(tc.rowId) != c.rowId) {
-            const bool bof = tc.bof, eof = tc.eof;
-            tc.rowId = rowOf(c.rowId);
-            data_->getRecord(tc, NavigationRequest::Mode::Current);
-            tc.bof = bof;
-            tc.eof = eof;
-        }
-        return tc;
-    }
-
-    void copyOut(TableCursor& tc, CursorState& c)
-    {
-        c.rowId = bookmarkOf(tc.rowId);
-        c.bof = c.eof = false;
-        c.record = valuesOf(tc);
-    }
-
-    RecordValues valuesOf(TableCursor& tc)
-    {
-        const auto& fields = metadata().fields;
-        RecordValues out(fields.size());
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const auto f = static_cast<std::int32_t>(i);
-            if (RecordLayout::isNull(tc.record, f))
-                continue;
-            const FieldDef& def = fields[i];
-            if (def.isBlob()) {
-                const auto bytes = data_->readBlob(tc, f);
-                out[i] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                continue;
-            }
-            const auto* p = reinterpret_cast<const char*>(tc.record.data() + data_->layout().memoryOffset(f));
-            const auto size = static_cast<std::size_t>(def.memorySize());
-            if (def.baseType == base_type::Char || def.baseType == base_type::String)
-                out[i] = std::string(p, strnlen(p, size));
-            else
-                out[i] = std::string(p, size);
-        }
-        return out;
-    }
-
-    void putValue(TableCursor& tc, int field, const FieldValue& value)
-    {
-        const FieldDef& def = metadata().fields[static_cast<std::size_t>(field)];
-        if (def.isBlob()) {
-            const std::string bytes = value.value_or(std::string());
-            data_->writeBlob(tc, field, std::as_bytes(std::span(bytes.data(), bytes.size())));
-            return;
-        }
-        auto* p = tc.record.data() + data_->layout().memoryOffset(field);
-        const auto size = static_cast<std::size_t>(def.memorySize());
-        std::memset(p, 0, size);
-        if (!value) {
-            RecordLayout::setNull(tc.record, field, true);
-            return;
-        }
-        const bool text = def.baseType == base_type::Char || def.baseType == base_type::String;
-        std::memcpy(p, value->data(), std::min(value->size(), text ? size - 1 : size));
-        RecordLayout::setNull(tc.record, field, false);
-    }
-
-    DiskDatabaseData& db_;
-    TableInternalFiles files_;
-    std::int32_t session_;
-    std::unique_ptr<DiskTableData> data_;
-    std::map<std::int64_t, TableCursor> cursors_;
-    std::int64_t nextHandle_ = 1;
-    bool exclusive_ = false;
-};
-
 // An open database file with one session of this process.
 class DiskDatabase : public DatabaseStorage {
 public:
-    explicit DiskDatabase(const DatabaseFileSettings& s) : db_(diskSettings(s))
+    DiskDatabase(const DatabaseFileSettings& s, const TableLockWaits& waits) : db_(diskSettings(s)), waits_(waits)
     {
         session_.multiUser = s.multiUser;
         session_.exclusive = s.exclusive;
@@ -420,17 +63,7 @@ public:
         return i;
     }
 
-    std::shared_ptr<TableStorage> openTable(std::string_view name) override
-    {
-        std::lock_guard g(db_.mutex());
-        const std::string key = upperName(name);
-        if (auto open = tables_[key].lock())
-            return open;
-        const TableListRecord rec = db_.getTableInfo(std::string(name));
-        auto table = std::make_shared<DiskTable>(db_, rec, session_.id.value());
-        tables_[key] = table;
-        return table;
-    }
+    std::shared_ptr<TableStorage> openTable(std::string_view name) override { return table(name); }
 
     void createTable(std::string_view name, std::span<const ClientFieldDef> fields,
                      std::span<const ClientIndexDef> indexes) override
@@ -468,22 +101,31 @@ public:
         return db_.getTableNames();
     }
 
+    // Changes of whole tables hold the table against other processes while they run: another
+    // process that has it open would go on with definitions and pages that are gone.
+
     void emptyTable(std::string_view name) override
     {
+        auto t = table(name);
+        const TableLockHold exclusive = t->lockExclusive();
         std::lock_guard g(db_.mutex());
-        table(name)->data().emptyTable(kSystemSessionId.value());
+        t->data().emptyTable(kSystemSessionId.value());
     }
 
     void deleteTable(std::string_view name) override
     {
-        std::lock_guard g(db_.mutex());
         if (isOpen(name))
             throw EngineError(errc::TableInUse, "Cannot delete table '%s'. Table is open by another dataset", name);
+        auto t = table(name);
+        TableLockHold exclusive = t->lockExclusive();
+        std::lock_guard g(db_.mutex());
         DiskDatabaseData::TablesLock catalogue(db_);
         const TableListRecord rec = db_.getTableInfo(std::string(name));
-        auto t = table(name);
         try {
             t->data().dropStructures(kSystemSessionId.value());
+            // Given back before its locks file goes; the catalogue lock keeps openers out
+            // until the deletion is committed.
+            exclusive.release();
             t->deleteFiles();
             InternalDBDirectAccessFile locks(db_.pageManager(), PageType::TableLocks);
             locks.openInternalFile(rec.locksFile);
@@ -499,9 +141,10 @@ public:
 
     void renameTable(std::string_view oldName, std::string_view newName) override
     {
-        std::lock_guard g(db_.mutex());
         if (isOpen(oldName))
             throw EngineError(errc::TableInUse, "Cannot rename table '%s'. Table is open by another dataset", oldName);
+        table(oldName)->lockExclusive().release();
+        std::lock_guard g(db_.mutex());
         DiskDatabaseData::TablesLock catalogue(db_);
         try {
             db_.renameTable(std::string(oldName), std::string(newName));
@@ -515,14 +158,17 @@ public:
 
     void renameField(std::string_view tableName, std::string_view oldName, std::string_view newName) override
     {
+        auto t = table(tableName);
+        const TableLockHold exclusive = t->lockExclusive();
         std::lock_guard g(db_.mutex());
-        table(tableName)->data().renameField(kSystemSessionId.value(), std::string(oldName), std::string(newName));
+        t->data().renameField(kSystemSessionId.value(), std::string(oldName), std::string(newName));
     }
 
     void addIndex(std::string_view tableName, const ClientIndexDef& index) override
     {
-        std::lock_guard g(db_.mutex());
         auto t = table(tableName);
+        const TableLockHold exclusive = t->lockExclusive();
+        std::lock_guard g(db_.mutex());
         IndexDef def = buildIndexDefinition(index, t->data().metadata().fields);
         def.objectId = db_.getNextObjectID();
         t->data().addIndex(kSystemSessionId.value(), std::move(def), [this] { return db_.getNextObjectID(); });
@@ -530,19 +176,33 @@ public:
 
     void dropIndex(std::string_view tableName, std::string_view index) override
     {
+        auto t = table(tableName);
+        const TableLockHold exclusive = t->lockExclusive();
         std::lock_guard g(db_.mutex());
-        table(tableName)->data().dropIndex(kSystemSessionId.value(), std::string(index));
+        t->data().dropIndex(kSystemSessionId.value(), std::string(index));
     }
 
 private:
-    // The shared table object of `name`, opened when no cursor has it.
+    // The shared table object of `name`, made when no cursor has it (multi-user: under the
+    // catalogue lock, so that a table being deleted elsewhere is not half seen).
     std::shared_ptr<DiskTable> table(std::string_view name)
     {
-        return std::static_pointer_cast<DiskTable>(openTable(name));
+        std::lock_guard g(db_.mutex());
+        const std::string key = upperName(name);
+        if (auto open = tables_[key].lock())
+            return open;
+        std::optional<DiskDatabaseData::TablesLock> catalogue;
+        if (db_.isMultiUser())
+            catalogue.emplace(db_);
+        const TableListRecord rec = db_.getTableInfo(std::string(name));
+        auto made = std::make_shared<DiskTable>(db_, rec, session_.id, waits_, [this] { return nextPageStamp_++; });
+        tables_[key] = made;
+        return made;
     }
 
     bool isOpen(std::string_view name)
     {
+        std::lock_guard g(db_.mutex());
         const auto it = tables_.find(upperName(name));
         if (it == tables_.end())
             return false;
@@ -568,8 +228,10 @@ private:
     }
 
     DiskDatabaseData db_;
+    TableLockWaits waits_;
     SessionConnection session_;
     std::map<std::string, std::weak_ptr<DiskTable>> tables_;
+    std::int32_t nextPageStamp_ = 0;   // page-cache stamps of the tables, each drawn once
 };
 
 } // namespace
@@ -582,7 +244,7 @@ bool DiskStorageProvider::fileExists(const std::string& fileName)
 
 std::unique_ptr<DatabaseStorage> DiskStorageProvider::open(const DatabaseFileSettings& s)
 {
-    return std::make_unique<DiskDatabase>(s);
+    return std::make_unique<DiskDatabase>(s, waits_);
 }
 
 void DiskStorageProvider::create(const DatabaseFileSettings& s)

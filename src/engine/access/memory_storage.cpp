@@ -159,6 +159,26 @@ public:
         return false;
     }
 
+    bool locate(CursorState& c, std::span<const int> fields, const RecordValues& values) override
+    {
+        if (fields.empty())
+            return false;
+        const int index = locateIndex(fields);
+        for (auto id : ordered(index)) {
+            const RecordValues& r = records_.at(id);
+            bool match = true;
+            for (std::size_t i = 0; i < fields.size() && i < values.size() && match; ++i) {
+                const auto f = static_cast<std::size_t>(fields[i]);
+                match = compareValues(meta_.fields[f], r[f], values[i], caseInsensitive(index, fields[i])) == 0;
+            }
+            if (match) {
+                moveTo(c, id);
+                return true;
+            }
+        }
+        return false;
+    }
+
     int beginEdit(CursorState& c) override
     {
         const auto it = records_.find(c.rowId);
@@ -293,6 +313,35 @@ private:
                 return cmp;
         }
         return 0;
+    }
+
+    // Position of the first index whose leading columns are the fields `fields`; -1 if none.
+    int locateIndex(std::span<const int> fields) const
+    {
+        for (std::size_t i = 0; i < meta_.indexes.size(); ++i) {
+            const auto& columns = meta_.indexes[i].columns;
+            if (columns.size() < fields.size())
+                continue;
+            const auto end = columns.begin() + static_cast<std::ptrdiff_t>(fields.size());
+            const bool leading = std::all_of(columns.begin(), end, [&](const auto& col) {
+                const int f = meta_.fields.indexOf(col.fieldName);
+                return std::find(fields.begin(), fields.end(), f) != fields.end();
+            });
+            if (leading)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Whether index `index` compares field `field` without regard to case (never without an index).
+    bool caseInsensitive(int index, int field) const
+    {
+        if (index < 0)
+            return false;
+        for (const auto& col : meta_.indexes[static_cast<std::size_t>(index)].columns)
+            if (meta_.fields.indexOf(col.fieldName) == field)
+                return col.caseInsensitive;
+        return false;
     }
 
     // True when record `id` comes after the cursor's position in its order.

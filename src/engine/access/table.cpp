@@ -178,11 +178,16 @@ void Table::run(const Hook& h)
 
 void Table::readFirst()
 {
+    const CursorState here = cursor_;
     cursor_.bof = true;
     cursor_.eof = false;
-    if (storage_->getRecord(cursor_, GetMode::Next) == GetResult::Found) {
+    const GetResult r = storage_->getRecord(cursor_, GetMode::Next);
+    if (r == GetResult::Found) {
         bof_ = true;
         eof_ = false;
+    } else if (r == GetResult::NotFound && here.rowId >= 0) {
+        // The table could not be read (another process holds it locked): the record stays.
+        cursor_ = here;
     } else {
         cursor_.rowId = -1;
         cursor_.bof = true;
@@ -449,6 +454,31 @@ void Table::seekNearest(const std::vector<std::string>& values)
     }
     notifyDataSet();
     run(afterScroll);
+}
+
+bool Table::locate(const std::vector<std::string>& fields, const std::vector<std::string>& values)
+{
+    checkBrowseMode();
+    if (fields.size() != values.size())
+        throw EngineError(errc::DifferentListLengths, "Error - different list lengths. L1 = %d, L2 = %d",
+                          fields.size(), values.size());
+    std::vector<int> positions;
+    RecordValues wanted;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Field& f = fieldNamed(fields[i]);
+        positions.push_back(static_cast<int>(f.index()));
+        wanted.push_back(storedValueFromText(f.definition(), values[i]));
+    }
+    run(beforeScroll);
+    const CursorState here = cursor_;
+    if (!storage_->locate(cursor_, positions, wanted)) {
+        cursor_ = here;
+        return false;
+    }
+    bof_ = eof_ = false;
+    notifyDataSet();
+    run(afterScroll);
+    return true;
 }
 
 void Table::savePosition()

@@ -68,9 +68,12 @@ public:
     std::int64_t recNo();
     // Makes the record at `n` current (beyond the count: the last record).
     void setRecNo(std::int64_t n);
-    // 0 while closed.
+    // 0 while closed. Throws 54005 "Table is locked" when another process keeps the table
+    // locked (multi-user), as do recNo, setRecNo, seekKey, seekNearest and locate.
     std::int64_t recordCount();
 
+    // Moves in the current order. A move that cannot read the table (another process keeps it
+    // locked) leaves the current record; next and prior then also set the end or beginning flag.
     void first();
     void next();
     void prior();
@@ -91,6 +94,14 @@ public:
     bool seekKey(const std::vector<std::string>& values);
     // The first record whose key is greater than or equal to `values`; the last when none.
     void seekNearest(const std::vector<std::string>& values);
+
+    // Makes current the first record whose fields `fields` (names, any case) hold `values`
+    // (texts, as field objects take them): searched through the first index whose leading
+    // columns are exactly those fields, compared as that index compares, else in natural order
+    // with texts compared case-sensitively. Not found (or no field given): the current record
+    // stays and the result is false. Throws "Field '%s' not found" for an unknown name and
+    // 54006 "Error - different list lengths. L1 = %d, L2 = %d" when the lists differ in length.
+    bool locate(const std::vector<std::string>& fields, const std::vector<std::string>& values);
 
     void savePosition();
     void restorePosition();

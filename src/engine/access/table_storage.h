@@ -67,6 +67,11 @@ public:
     // `c` to the record found.
     virtual bool keySearch(CursorState& c, const RecordValues& key, int keyFields,
                            SearchCondition condition) = 0;
+    // Searches for the first record whose fields at positions `fields` hold `values` (one
+    // value per field): through the first index whose leading columns are exactly those
+    // fields, compared as that index compares, else in physical order with texts compared
+    // case-sensitively. On success moves `c` to the record found; false leaves `c` as it was.
+    virtual bool locate(CursorState& c, std::span<const int> fields, const RecordValues& values) = 0;
 
     // Record changes report a change_result code; a refused check leaves its message in
     // c.lastError.

@@ -8,6 +8,7 @@
 #include "engine/storage/autoinc.h"
 #include "engine/storage/blob_field_stream.h"
 #include "engine/storage/constraint_checker.h"
+#include "engine/storage/key_value_compare.h"
 #include "engine/storage/record_manager_source.h"
 #include "engine/storage/storage_error_codes.h"
 
@@ -566,6 +567,71 @@ void DiskTableData::releaseRecord(TableCursor& c, bool force)
 {
     if (!c.record.empty())
         blobs_->releaseRecord(c.record, force);
+}
+
+// --- Locate --------------------------------------------------------------------------------------
+
+int DiskTableData::locateIndex(std::span<const std::int32_t> fields) const
+{
+    for (std::size_t i = 0; i < meta_.indexes.size(); ++i) {
+        const auto& columns = meta_.indexes[i].columns;
+        if (columns.size() < fields.size())
+            continue;
+        const auto end = columns.begin() + static_cast<std::ptrdiff_t>(fields.size());
+        const bool leading = std::all_of(columns.begin(), end, [&](const auto& col) {
+            const std::int32_t f = meta_.fields.indexOf(col.fieldName);
+            return std::find(fields.begin(), fields.end(), f) != fields.end();
+        });
+        if (leading)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool DiskTableData::sameValue(TableCursor& a, TableCursor& b, std::int32_t field)
+{
+    const bool nullA = RecordLayout::isNull(a.record, field);
+    const bool nullB = RecordLayout::isNull(b.record, field);
+    if (nullA || nullB)
+        return nullA == nullB;
+    const FieldDef& def = meta_.fields[static_cast<std::size_t>(field)];
+    if (def.isBlob())
+        return readBlob(a, field) == readBlob(b, field);
+    const auto at = static_cast<std::size_t>(layout_->memoryOffset(field));
+    const auto size = static_cast<std::size_t>(def.memorySize());
+    return compareKeyValues(def.baseType, std::span(a.record).subspan(at, size),
+                            std::span(b.record).subspan(at, size), false, false) == 0;
+}
+
+bool DiskTableData::locate(TableCursor& c, std::span<const std::int32_t> fields, TableCursor& search)
+{
+    if (fields.empty() || records_->recordCount() == 0)
+        return false;
+    PageStore& pages = pagesOf(c);
+    if (const int i = locateIndex(fields); i >= 0) {
+        RecordManagerSource source(*records_, pages);
+        BTreeRecordIndex idx = index(pages, static_cast<std::size_t>(i), &source);
+        SearchKey key = idx.searchKey(search.record, static_cast<int>(fields.size()));
+        const auto path = idx.seek(key, SeekCondition::Equal, SeekDirection::Forward);
+        return path && readInto(c, pages, idx.rowIdAt(*path)) == Result::Found;
+    }
+    TableCursor probe{.sessionId = c.sessionId};
+    probe.record.resize(static_cast<std::size_t>(layout_->memoryRecordSize()));
+    NavigationRequest q{.mode = Mode::Next, .record = probe.record, .bof = true};
+    while (records_->get(pages, q) == Result::Found) {
+        bool match = false;
+        try {
+            match = std::all_of(fields.begin(), fields.end(), [&](std::int32_t f) { return sameValue(probe, search, f); });
+        } catch (...) {
+            releaseRecord(probe, false);
+            throw;
+        }
+        releaseRecord(probe, false);
+        if (match)
+            return readInto(c, pages, q.rowId) == Result::Found;
+        q.mode = Mode::Next;
+    }
+    return false;
 }
 
 } // namespace engine

@@ -87,6 +87,12 @@ public:
     // `keyRecord` satisfies `condition`; moves `c` there. Throws when no index is active.
     bool keySearch(TableCursor& c, std::span<const std::byte> keyRecord, int keyFields,
                    SeekCondition condition);
+    // The first record whose fields at positions `fields` equal those of `search`'s record,
+    // through the first index whose leading columns are exactly those fields (compared as that
+    // index compares; the first in its order), else by a scan in physical order (texts compared
+    // case-sensitively, BLOBs byte for byte). Moves `c` there as keySearch does; false, `c`
+    // unchanged, when none matches or `fields` is empty.
+    bool locate(TableCursor& c, std::span<const std::int32_t> fields, TableCursor& search);
 
     // Checks that the cursor's record is still as it read it: UpdateDeleted / UpdateModified
     // (the buffer then holds the stored record again) or Done.
@@ -122,6 +128,10 @@ private:
     // Reads the record at `row` into `c` (releasing the previous record's BLOB values).
     Result readInto(TableCursor& c, PageStore& pages, RowId row);
     bool sameStored(std::span<const std::byte> a, std::span<const std::byte> b) const;
+    // Position of the first index whose leading columns are the fields `fields`; -1 if none.
+    int locateIndex(std::span<const std::int32_t> fields) const;
+    // Whether field `field` holds equal values in the records of `a` and `b`.
+    bool sameValue(TableCursor& a, TableCursor& b, std::int32_t field);
     void applyAutoinc(std::span<std::byte> record);
     void checkConstraints(PageStore& pages, std::span<const std::byte> record,
                           std::span<const std::byte> old);

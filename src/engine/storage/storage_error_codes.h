@@ -83,4 +83,6 @@ inline constexpr std::int32_t TableAlreadyExists = 30395;
 inline constexpr std::int32_t TableNotExists = 30396;
 inline constexpr std::int32_t IndexNotFound = 10325;
 inline constexpr std::int32_t TableInUse = 54004;
+inline constexpr std::int32_t TableReadLocked = 54005;         // "Table is locked"
+inline constexpr std::int32_t DifferentListLengths = 54006;
 } // namespace engine::errc

@@ -418,3 +418,46 @@ TEST_P(TableTest, TwoSharedCursorsRefuseAThirdExclusiveOne)
               "Native error: 54001");
     EXPECT_FALSE(third.active());
 }
+
+TEST_P(TableTest, LocateSearchesThroughAnIndexOnItsFieldsElseInNaturalOrder)
+{
+    table.open();
+    fill({"house", "apple", "cat", "Cat"});
+    struct Case {
+        std::vector<std::string> fields, values;
+        std::string current;   // afterwards; "house" (the first record) when nothing was found
+    };
+    for (const Case& c : {
+             Case{{"word"}, {"cat"}, "cat"},                                    // index "Word"
+             Case{{"Word"}, {"CAT"}, "house"},                                  // ... case-sensitive
+             Case{{"Word"}, {"dog"}, "house"},
+             Case{{"transl"}, {"{\\rtf1 apple}"}, "apple"},                     // no index: a scan
+             Case{{"Transl", "Word"}, {"{\\rtf1 Cat}", "Cat"}, "Cat"},
+             Case{{"Word", "Transl"}, {"cat", "{\\rtf1 Cat}"}, "house"},
+             Case{{}, {}, "house"},
+         }) {
+        table.first();
+        EXPECT_EQ(table.locate(c.fields, c.values), c.current != "house") << c.values.size();
+        EXPECT_EQ(table.fieldNamed("Word").asString(), c.current) << (c.values.empty() ? "" : c.values[0]);
+    }
+    EXPECT_EQ(errorOf([&] { table.locate({"Nope"}, {"x"}); }), "Table2: Field 'Nope' not found");
+    EXPECT_EQ(errorOf([&] { table.locate({"Word"}, {"x", "y"}); }),
+              "Error - different list lengths. L1 = 1, L2 = 2 - Native error: 54006");
+}
+
+TEST_P(TableTest, LocateComparesAsTheIndexItUses)
+{
+    table.open();
+    fill({"house", "cat"});
+    table.close();
+    DatabaseStorage& s = db.storage();
+    s.dropIndex("dictionary", "Word");
+    table.open();
+    EXPECT_FALSE(table.locate({"Word"}, {"CAT"})) << "a scan compares texts case-sensitively";
+    table.close();
+    s.addIndex("dictionary", {.name = "Folded", .fields = "Word", .caseInsensitive = true});
+    table.open();
+    EXPECT_TRUE(table.locate({"Word"}, {"CAT"}));
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "cat");
+    EXPECT_EQ(table.recNo(), 2) << "the table keeps its own order";
+}

@@ -1,5 +1,5 @@
-// Second process for the engine tests: holds locks or opens, or dies in the middle of a commit,
-// as the test that started it asks. Reports on standard output, one line per event, and keeps
+// Second process for the engine tests: holds locks or opens, works on a table, or dies in the
+// middle of a commit, as the test that started it asks. Reports on standard output, one line per event, and keeps
 // what it holds until its standard input is closed.
 #include <signal.h>
 
@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/database.h"
+#include "engine/access/disk_storage.h"
+#include "engine/access/table.h"
 #include "engine/core/engine_error.h"
 #include "engine/file/database_file.h"
 #include "engine/file/disk_database_data.h"
@@ -159,6 +162,71 @@ int driveDatabase(const std::string& file, const std::string& how)
     return 0;
 }
 
+// Drives the table "dictionary" (in the order of its index "word") of a database file through
+// the table objects, one command per line, each answered by one line ("error TEXT" on a
+// failure). Lock waits are a few short attempts, so that refusals come at once.
+//   open / open exclusive   "open"            close        "closed"
+//   count                   "count N"
+//   first / next            "word W", or "eof" past the end
+//   seek W                  "word W" or "missing"
+//   insert W                "inserted"
+//   edit / cancel           "editing" / "cancelled"
+//   delete                  "deleted"
+int driveTable(const std::string& file, const std::string& how)
+{
+    constexpr engine::RetryPolicy kQuick{3, std::chrono::milliseconds(10)};
+    engine::DiskStorageProvider disk(engine::TableLockWaits{kQuick, kQuick, kQuick, kQuick, kQuick, kQuick});
+    engine::Database db("Database1", disk);
+    db.setDatabaseFileName(file);
+    db.setDatabaseName("child");
+    db.settings().multiUser = how == "multi-user";
+    engine::Table table("Table1");
+    table.setDatabaseName("child");
+    table.setTableName("dictionary");
+    table.setIndexName("word");
+    const auto word = [&] { return "word " + table.fieldNamed("Word").asString(); };
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string command, argument;
+        in >> command >> argument;
+        try {
+            if (command == "open") {
+                table.exclusive = argument == "exclusive";
+                table.open();
+                std::cout << "open" << std::endl;
+            } else if (command == "close") {
+                table.close();
+                std::cout << "closed" << std::endl;
+            } else if (command == "count") {
+                std::cout << "count " << table.recordCount() << std::endl;
+            } else if (command == "first" || command == "next") {
+                command == "first" ? table.first() : table.next();
+                std::cout << (table.eof() ? "eof" : word()) << std::endl;
+            } else if (command == "seek") {
+                std::cout << (table.seekKey({argument}) ? word() : "missing") << std::endl;
+            } else if (command == "insert") {
+                table.insertValues({argument, "{\\rtf1 " + argument + "}"});
+                std::cout << "inserted" << std::endl;
+            } else if (command == "edit") {
+                table.edit();
+                std::cout << "editing" << std::endl;
+            } else if (command == "cancel") {
+                table.cancel();
+                std::cout << "cancelled" << std::endl;
+            } else if (command == "delete") {
+                table.deleteRecord();
+                std::cout << "deleted" << std::endl;
+            } else {
+                std::cout << "unknown command " << command << std::endl;
+            }
+        } catch (const std::exception& e) {
+            std::cout << "error " << e.what() << std::endl;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,12 +241,14 @@ int main(int argc, char** argv)
             return crashInCommit(argv[2]);
         if (command == "database" && argc == 4)
             return driveDatabase(argv[2], argv[3]);
+        if (command == "table" && argc == 4)
+            return driveTable(argv[2], argv[3]);
     } catch (const engine::EngineError& e) {
         std::cout << "error " << e.nativeCode() << ' ' << e.what() << std::endl;
         return 1;
     }
     std::cerr << "usage: engine_test_child hold-lock FILE OFFSET | hold-open FILE "
                  "exclusive|single-user|multi-user | crash-in-commit FILE | database FILE "
-                 "exclusive|single-user|multi-user\n";
+                 "exclusive|single-user|multi-user | table FILE single-user|multi-user\n";
     return 2;
 }
