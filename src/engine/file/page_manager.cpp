@@ -113,6 +113,8 @@ Page& PageManager::getPage(SessionId session, PageNo pageNo, bool checkVersion,
         throw EngineError(20090, "Page is used by other session");
     page->setSession(session);
     page->pin();
+    if (page->list() == &cache_)
+        ++pinnedCachedPages_;
     return *page;
 }
 
@@ -137,6 +139,8 @@ Page& PageManager::addPage(SessionId session, PageType type)
 
 void PageManager::releasePage(Page& page)
 {
+    if (page.list() == &cache_)
+        --pinnedCachedPages_;
     page.unpin();
     if (page.useCount() > 0)
         return;
@@ -198,9 +202,13 @@ void PageManager::cacheWrittenPage(std::unique_ptr<Page> page)
 
 void PageManager::checkCommittable(SessionId session) const
 {
-    for (const Page* p : cache_.pages()) {
-        if (p->session() == session && p->useCount() > 0)
-            throw EngineError(20152, "Some session pages not released");
+    // Pages stay in their list while pinned, so without a pinned cached page there is nothing
+    // to look for.
+    if (pinnedCachedPages_ > 0) {
+        for (const Page* p : cache_.pages()) {
+            if (p->session() == session && p->useCount() > 0)
+                throw EngineError(20152, "Some session pages not released");
+        }
     }
     if (const SessionPages* own = findSessionPages(session)) {
         for (const Page* p : own->dirty.pages()) {
@@ -265,11 +273,13 @@ void PageManager::freePages()
             throw EngineError(20097, "Cannot free non-commited pages");
     }
     cache_.clear();
+    pinnedCachedPages_ = 0;
 }
 
 void PageManager::discardAllPages() noexcept
 {
     cache_.clear();
+    pinnedCachedPages_ = 0;
     sessions_.clear();
 }
 

@@ -146,6 +146,7 @@ private:
     std::int32_t pageSize_ = 0;
     std::size_t cacheCapacity_;
     SortedPageList cache_;
+    std::size_t pinnedCachedPages_ = 0;   // pins held on pages of the shared cache
     std::map<std::int32_t, SessionPages> sessions_;
     std::mt19937 random_;
 };
