@@ -100,6 +100,7 @@ void DiskTableData::createStructures(std::int32_t sessionId)
 
 void DiskTableData::loadHeader(const TableHeader& h)
 {
+    forgetPositions();
     records_->setCounters(h.recordCount, h.updateCount);
     for (std::size_t i = 0; i < lastAutoinc_.size() && i < h.lastAutoincValues.size(); ++i)
         lastAutoinc_[i] = h.lastAutoincValues[i];
@@ -123,6 +124,25 @@ DiskTableData::Result DiskTableData::readInto(TableCursor& c, PageStore& pages, 
     c.rowId = row;
     c.bof = c.eof = false;
     return Result::Found;
+}
+
+DiskTableData::Result DiskTableData::readEntry(TableCursor& c, PageStore& pages, BTreeRecordIndex& idx,
+                                               const KeyPath& path)
+{
+    const RowId row = idx.rowIdAt(path);
+    const Result r = readInto(c, pages, row);
+    if (r == Result::Found)
+        c.position = IndexPositionCache{idx.definition().objectId, row, records_->updateCount(), generation_, path};
+    return r;
+}
+
+std::optional<KeyPath> DiskTableData::cachedPosition(const TableCursor& c, const BTreeRecordIndex& idx) const
+{
+    const auto& p = c.position;
+    if (!p || p->indexId != idx.definition().objectId || p->rowId != c.rowId ||
+        p->updateCount != records_->updateCount() || p->generation != generation_)
+        return std::nullopt;
+    return p->path;
 }
 
 DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
@@ -165,7 +185,9 @@ DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
         std::vector<std::byte> probe(static_cast<std::size_t>(layout_->memoryRecordSize()));
         NavigationRequest q{.mode = Mode::Current, .rowId = c.rowId, .record = probe};
         if (records_->get(pages, q) == Result::Found) {
-            path = idx.findEntry(probe, c.rowId);
+            path = cachedPosition(c, idx);
+            if (!path)
+                path = idx.findEntry(probe, c.rowId);
             if (!path)
                 return Result::NotFound;
             if (!(forward ? idx.next(*path) : idx.prior(*path)))
@@ -181,7 +203,7 @@ DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
         (forward ? c.eof : c.bof) = true;
         return forward ? Result::Eof : Result::Bof;
     }
-    return readInto(c, pages, idx.rowIdAt(*path));
+    return readEntry(c, pages, idx, *path);
 }
 
 std::int64_t DiskTableData::recNo(TableCursor& c)
@@ -228,7 +250,7 @@ bool DiskTableData::keySearch(TableCursor& c, std::span<const std::byte> keyReco
     const auto path = idx.seek(key, condition, SeekDirection::Forward);
     if (!path)
         return false;
-    return readInto(c, pages, idx.rowIdAt(*path)) == Result::Found;
+    return readEntry(c, pages, idx, *path) == Result::Found;
 }
 
 bool DiskTableData::sameStored(std::span<const std::byte> a, std::span<const std::byte> b) const
@@ -292,6 +314,12 @@ void DiskTableData::checkConstraints(PageStore& pages, std::span<const std::byte
     engine::checkConstraints(meta_, subject);
 }
 
+void DiskTableData::rollBack(std::int32_t sessionId)
+{
+    forgetPositions();
+    files_.rollback(sessionId);
+}
+
 void DiskTableData::finishChange(TableCursor& c)
 {
     files_.saveHeader(c.sessionId, header());
@@ -326,7 +354,7 @@ int DiskTableData::insert(TableCursor& c)
     } catch (const EngineError& e) {
         lastAutoinc_ = counters;
         c.lastError = e.what();
-        files_.rollback(c.sessionId);
+        rollBack(c.sessionId);
         return table_result::InsertFailed;
     }
     return table_result::Done;
@@ -359,7 +387,7 @@ int DiskTableData::update(TableCursor& c, std::span<const std::byte> original)
         }
         blobs_->storeModified(pages, c.record);
         if (!records_->update(pages, c.record, c.rowId)) {
-            files_.rollback(c.sessionId);
+            rollBack(c.sessionId);
             return table_result::UpdateFailed;
         }
         for (std::size_t i : moved)
@@ -367,7 +395,7 @@ int DiskTableData::update(TableCursor& c, std::span<const std::byte> original)
         finishChange(c);
     } catch (const EngineError& e) {
         c.lastError = e.what();
-        files_.rollback(c.sessionId);
+        rollBack(c.sessionId);
         return table_result::UpdateFailed;
     }
     return table_result::Done;
@@ -404,13 +432,13 @@ int DiskTableData::remove(TableCursor& c)
         for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
             index(pages, i, &source).deleteEntry(stored, c.rowId);
         if (!records_->remove(pages, c.rowId)) {
-            files_.rollback(c.sessionId);
+            rollBack(c.sessionId);
             return table_result::DeleteFailed;
         }
         finishChange(c);
     } catch (const EngineError& e) {
         c.lastError = e.what();
-        files_.rollback(c.sessionId);
+        rollBack(c.sessionId);
         return table_result::DeleteFailed;
     }
     c.record = layout_->newRecord();
@@ -425,13 +453,14 @@ int DiskTableData::remove(TableCursor& c)
 template <class Change>
 void DiskTableData::changeStructure(std::int32_t sessionId, Change change)
 {
+    forgetPositions();
     try {
         change(files_.pages(sessionId));
         files_.saveHeader(sessionId, header());
         files_.saveMetadata(sessionId, meta_);
         files_.commit(sessionId);
     } catch (...) {
-        files_.rollback(sessionId);
+        rollBack(sessionId);
         throw;
     }
 }
