@@ -277,6 +277,8 @@ void DatabaseFile::closeFile()
     fd_ = -1;
     opened_ = false;
     heldRanges_.clear();
+    mapping_.unmap();
+    mappedReads_ = false;
     if (fd >= 0 && ::close(fd) != 0) {
         const int err = errno;
         throw EngineError(30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s", name_,
@@ -293,6 +295,7 @@ bool DatabaseFile::reconnect()
         ::close(fd_);
     fd_ = -1;
     heldRanges_.clear();
+    mapping_.unmap();
     const int savedError = lastError_;
     retry(reconnectPolicy_, [&] {
         fd_ = openHandle();
@@ -376,6 +379,8 @@ std::int64_t DatabaseFile::getSize()
 void DatabaseFile::setSize(std::int64_t size)
 {
     requireOpen("SetSize");
+    // Bytes cut off must not stay mapped; a grown file is mapped anew when read.
+    mapping_.unmap();
     const bool ok = withReconnect([&] {
         const bool done = size >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
         lastError_ = size >= 0 ? errno : EINVAL;
@@ -386,9 +391,29 @@ void DatabaseFile::setSize(std::int64_t size)
                           name_, size, lastError_, lastErrorText());
 }
 
+void DatabaseFile::setMappedReads(bool on)
+{
+    requireOpen("SetMappedReads");
+    mappedReads_ = on;
+    if (!on)
+        mapping_.unmap();
+}
+
+bool DatabaseFile::readMapped(std::span<std::byte> buffer, std::int64_t position)
+{
+    if (mapping_.read(buffer, position))
+        return true;
+    const std::int64_t size = sizeOrMinusOne();
+    if (size <= mapping_.length() || position + static_cast<std::int64_t>(buffer.size()) > size)
+        return false;
+    return mapping_.map(fd_, size) && mapping_.read(buffer, position);
+}
+
 bool DatabaseFile::readBuffer(std::span<std::byte> buffer, std::int64_t position)
 {
     requireOpen("ReadBuffer");
+    if (mappedReads_ && readMapped(buffer, position))
+        return true;
     return withReconnect([&] { return preadAll(fd_, buffer, position, lastError_); });
 }
 

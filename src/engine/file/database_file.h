@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "engine/file/file_mapping.h"
 #include "engine/file/retry.h"
 
 namespace engine {
@@ -75,6 +76,13 @@ public:
     // Forces written data to the disk. Throws 30379.
     void flushFileBuffers();
 
+    // While on, reads are copied from a mapping of the file instead of asking the system each
+    // time. Only for a handle whose process alone can change the file's size (it opened the
+    // file exclusively, or holds every session slot): a read from a mapping that another
+    // process cut short would crash. setSize and reconnects drop the mapping; the first read
+    // past its end maps the file again at its current size. Off after closing.
+    void setMappedReads(bool on);
+
     // Try-locks [position, position + length) at once, never waiting. True on success, and
     // also while the network-failure latch is set (see networkFailure).
     bool lockByte(std::int64_t position, std::int64_t length = 1);
@@ -125,6 +133,10 @@ private:
     bool overlapsHeldRange(std::int64_t position, std::int64_t length) const;
     void noteLockFailure();
 
+    // Serves the read from the mapping, mapping the file anew when it has grown past it; false
+    // when the bytes lie beyond the file's end or the system refuses the mapping.
+    bool readMapped(std::span<std::byte> buffer, std::int64_t position);
+
     std::int64_t positionOrMinusOne() const;
     std::int64_t sizeOrMinusOne() const;
     std::string lastErrorText() const;
@@ -142,6 +154,8 @@ private:
     bool networkFailure_ = false;
     int lastError_ = 0;                                 // errno of the last failed call, 0 = EOF
     RetryPolicy reconnectPolicy_{3, std::chrono::milliseconds(1000)};
+    bool mappedReads_ = false;
+    FileMapping mapping_;
 };
 
 } // namespace engine

@@ -130,6 +130,36 @@ TEST(DatabaseFile, PositionedReadWriteAndSize)
     f.flushFileBuffers();
 }
 
+TEST(DatabaseFile, MappedReadsFollowWritesGrowthAndShrinking)
+{
+    TempDir dir;
+    DatabaseFile f;
+    f.createFile(dir.file("a.abs"));
+    const auto bytes = [](int a, int b) { return std::array<std::byte, 2>{std::byte(a), std::byte(b)}; };
+    f.writeBuffer(bytes(1, 2), 0, 1);
+    f.setMappedReads(true);
+    std::array<std::byte, 2> read{};
+    ASSERT_TRUE(f.readBuffer(read, 0));
+    EXPECT_EQ(read, bytes(1, 2));
+
+    f.writeBuffer(bytes(3, 4), 0, 1);
+    ASSERT_TRUE(f.readBuffer(read, 0));
+    EXPECT_EQ(read, bytes(3, 4)) << "a write shows through the mapping";
+
+    f.writeBuffer(bytes(5, 6), 9000, 1);
+    ASSERT_TRUE(f.readBuffer(read, 9000)) << "the file grew past the mapping";
+    EXPECT_EQ(read, bytes(5, 6));
+    EXPECT_FALSE(f.readBuffer(read, 9001)) << "a read past the end fails";
+
+    f.setSize(3);
+    EXPECT_FALSE(f.readBuffer(read, 2)) << "the cut-off bytes are no longer read";
+    ASSERT_TRUE(f.readBuffer(read, 0));
+    EXPECT_EQ(read, bytes(3, 4));
+    f.setSize(9002);
+    ASSERT_TRUE(f.readBuffer(read, 9000));
+    EXPECT_EQ(read, bytes(0, 0)) << "grown again, with zeros";
+}
+
 TEST(DatabaseFile, ByteLocksConflictBetweenOpensAndAreNotReentrant)
 {
     TempDir dir;
