@@ -231,16 +231,29 @@ bool DiskPageManager::encryptsPage(const Page& page) const
 bool DiskPageManager::readPage(Page& page)
 {
     const std::int64_t offset = pageOffset(page.pageNo());
-    if (!page.hasBuffer())
-        page.allocateAndInitialise(static_cast<std::size_t>(pageSize()));
-    readScratch_.resize(static_cast<std::size_t>(pageSize()));
-    const bool ok = file_.readBuffer(readScratch_, offset);
+    const auto size = static_cast<std::size_t>(pageSize());
     page.setReadFromDisk(true);
+    bool ok = false;
+    if (page.hasBuffer()) {
+        // Read aside, so that a failed read leaves the buffer as it was.
+        readScratch_.resize(size);
+        ok = file_.readBuffer(readScratch_, offset);
+        if (ok)
+            std::copy(readScratch_.begin(), readScratch_.end(), page.bytes().begin());
+    } else {
+        std::vector<std::byte> spare = takeSpareBuffer();
+        if (spare.size() >= size)
+            page.adoptBuffer(std::move(spare), size);
+        else
+            page.allocateAndInitialise(size);
+        ok = file_.readBuffer(page.bytes(), offset);
+        if (!ok)
+            page.allocateAndInitialise(size);
+    }
     if (!ok) {
         page.setVersion(kFreedPageVersion);
         return false;
     }
-    std::copy(readScratch_.begin(), readScratch_.end(), page.bytes().begin());
     if (encryptsPage(page)) {
         const PageHeader header = page.header();
         cipher(false, header.cryptoAlgorithm, page.data());

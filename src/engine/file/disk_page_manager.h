@@ -120,8 +120,9 @@ public:
     // File offset of page `pageNo`. Throws 10471 "Invalid PageNo = %d" for a negative number.
     std::int64_t pageOffset(PageNo pageNo) const;
     // Reads the whole page (decrypting and checking its data on an encrypted file, unless it is
-    // a map page). A failed read returns false and leaves the buffer as it was, but version
-    // 0x7FFFFFFF. Throws 30446 "Decrypt page error. Check CRC failed. PageNo: %d".
+    // a map page). A failed read returns false and leaves the buffer as it was (a page without
+    // one gets a fresh one), but version 0x7FFFFFFF. Throws 30446 "Decrypt page error. Check
+    // CRC failed. PageNo: %d".
     bool readPage(Page& page) override;
     // Advances the page's version (0x7FFFFFFC is followed by 0) and writes the whole page,
     // encrypting its data area on the way on an encrypted file (not for map pages or pages

@@ -164,8 +164,11 @@ void PageManager::evictOneIfOverCapacity()
     if (cache_.size() <= cacheCapacity_)
         return;
     const Page* oldest = cache_.leastRecentlyUsed();
-    if (oldest && oldest->useCount() == 0)
-        cache_.remove(oldest->pageNo());
+    if (oldest && oldest->useCount() == 0) {
+        const std::unique_ptr<Page> evicted = cache_.remove(oldest->pageNo());
+        if (spareBuffer_.empty())
+            spareBuffer_ = evicted->releaseBuffer();
+    }
 }
 
 void PageManager::deletePage(SessionId session, PageNo pageNo)

@@ -124,6 +124,9 @@ protected:
     void discardAllPages() noexcept;
     // A random number in [low, high] from the manager's own generator.
     std::int32_t randomInRange(std::int32_t low, std::int32_t high);
+    // The buffer of a page evicted from the cache, for the next page read; empty when there
+    // is none. Saves allocating and clearing a buffer for every page read into a full cache.
+    std::vector<std::byte> takeSpareBuffer() { return std::move(spareBuffer_); }
 
 private:
     struct SessionPages {
@@ -147,6 +150,7 @@ private:
     std::size_t cacheCapacity_;
     SortedPageList cache_;
     std::size_t pinnedCachedPages_ = 0;   // pins held on pages of the shared cache
+    std::vector<std::byte> spareBuffer_;
     std::map<std::int32_t, SessionPages> sessions_;
     std::mt19937 random_;
 };
