@@ -256,13 +256,14 @@ void Table::step(GetMode mode)
     if (forward ? eof_ : bof_)
         return;
     run(beforeScroll);
-    const CursorState here = cursor_;
+    const bool wasBof = cursor_.bof, wasEof = cursor_.eof;
     if (cursor_.rowId >= 0 && storage_->getRecord(cursor_, mode) == GetResult::Found) {
         (forward ? bof_ : eof_) = false;
         notifyDataSet();
     } else {
         // At the end the current record stays; only the flag records the attempt.
-        cursor_ = here;
+        cursor_.bof = wasBof;
+        cursor_.eof = wasEof;
         (forward ? eof_ : bof_) = true;
     }
     run(afterScroll);

@@ -57,6 +57,7 @@ public:
     virtual void close(CursorState& c) = 0;
 
     // Moves `c` (mode Next/Prior) or re-reads its record (Current) in its current order.
+    // Any result but Found leaves `c` as it was, but for its bof and eof flags.
     virtual GetResult getRecord(CursorState& c, GetMode mode) = 0;
     virtual std::int64_t recordCount(const CursorState& c) = 0;
     // 1-based position of the current record in the current order, -1 when none.
