@@ -107,20 +107,24 @@ private:
     std::map<std::int32_t, std::unique_ptr<SessionPageStore>> stores_;
 };
 
-// One open table of a disk database, shared by the cursors of this process.
-class DiskTable : public TableStorage {
+// One open table of a disk database, shared by the cursors of this process. `transaction`
+// tells whether the session's transaction is active; a rollback of the session ends it.
+class DiskTable : public TableStorage, private RollbackListener {
 public:
-    DiskTable(DiskDatabaseData& db, const TableListRecord& rec, std::int32_t session)
-        : db_(db), files_(db, rec.metadataFile, rec.mostUpdatedFile), session_(session)
+    DiskTable(DiskDatabaseData& db, const TableListRecord& rec, std::int32_t session, bool& transaction)
+        : db_(db), files_(db, rec.metadataFile, rec.mostUpdatedFile), session_(session),
+          transaction_(transaction)
     {
         std::lock_guard g(db_.mutex());
         data_ = std::make_unique<DiskTableData>(rec.tableName, rec.tableId, files_.loadMetadata(session),
                                                 files_, db.pageManager().pageDataSize());
         data_->loadHeader(files_.loadHeader(session));
+        db_.addOpenTable(*this);
     }
 
     ~DiskTable() override
     {
+        db_.removeOpenTable(*this);
         for (auto& [h, c] : cursors_)
             data_->releaseRecord(c, true);
     }
@@ -228,6 +232,7 @@ public:
         std::lock_guard g(db_.mutex());
         TableCursor fresh;
         fresh.sessionId = session_;
+        fresh.inTransaction = transaction_;
         fresh.activeIndex = c.activeIndex;
         fresh.record = data_->newRecord();
         for (std::size_t i = 0; i < c.record.size(); ++i)
@@ -306,10 +311,22 @@ public:
     void deleteFiles() { files_.deleteAll(); }
 
 private:
+    // The counters in memory go back to the committed ones with the pages.
+    void rollback(SessionId session) override
+    {
+        if (session.value() == session_) {
+            transaction_ = false;
+            data_->loadHeader(files_.loadHeader(session_));
+        } else if (session == kSystemSessionId) {
+            data_->loadHeader(files_.loadHeader(session_));
+        }
+    }
+
     // The storage cursor of `c`, positioned where `c` is (re-read when they differ).
     TableCursor& sync(CursorState& c, bool keepFlags)
     {
         TableCursor& tc = cursors_.at(c.storageHandle);
+        tc.inTransaction = transaction_;
         tc.activeIndex = c.activeIndex;
         if (keepFlags) {
             tc.bof = c.bof;
@@ -379,6 +396,7 @@ private:
     DiskDatabaseData& db_;
     TableInternalFiles files_;
     std::int32_t session_;
+    bool& transaction_;
     std::unique_ptr<DiskTableData> data_;
     std::map<std::int64_t, TableCursor> cursors_;
     std::int64_t nextHandle_ = 1;
@@ -399,6 +417,9 @@ public:
     {
         tables_.clear();
         try {
+            // Pages the transaction added go back to the free space.
+            if (transaction_)
+                db_.rollback(session_.id);
             db_.disconnectSession(session_);
         } catch (...) {
             // Closing cannot report; the file closes with the object.
@@ -427,7 +448,7 @@ public:
         if (auto open = tables_[key].lock())
             return open;
         const TableListRecord rec = db_.getTableInfo(std::string(name));
-        auto table = std::make_shared<DiskTable>(db_, rec, session_.id.value());
+        auto table = std::make_shared<DiskTable>(db_, rec, session_.id.value(), transaction_);
         tables_[key] = table;
         return table;
     }
@@ -534,6 +555,28 @@ public:
         table(tableName)->data().dropIndex(kSystemSessionId.value(), std::string(index));
     }
 
+    bool inTransaction() const override { return transaction_; }
+
+    void startTransaction() override
+    {
+        std::lock_guard g(db_.mutex());
+        transaction_ = true;
+    }
+
+    void commit() override
+    {
+        std::lock_guard g(db_.mutex());
+        db_.commit(session_.id, false);
+        transaction_ = false;
+    }
+
+    void rollback() override
+    {
+        std::lock_guard g(db_.mutex());
+        db_.rollback(session_.id);
+        transaction_ = false;
+    }
+
 private:
     // The shared table object of `name`, opened when no cursor has it.
     std::shared_ptr<DiskTable> table(std::string_view name)
@@ -569,6 +612,7 @@ private:
 
     DiskDatabaseData db_;
     SessionConnection session_;
+    bool transaction_ = false;
     std::map<std::string, std::weak_ptr<DiskTable>> tables_;
 };
 

@@ -129,6 +129,17 @@ public:
     virtual void addIndex(std::string_view table, const ClientIndexDef& index) = 0;
     // Throws "Index '%s' not found".
     virtual void dropIndex(std::string_view table, std::string_view index) = 0;
+
+    // The transaction of this open's session. Record changes made while one is active reach
+    // the file together at commit, instead of one by one; rollback drops them. Changes of whole
+    // tables (above) are never part of it. A record change that fails inside a transaction
+    // rolls all of it back and ends it. Closing with a transaction active rolls it back.
+    virtual bool inTransaction() const = 0;
+    // Callers check inTransaction() first: starting one while active, or ending one while none
+    // is, is a caller's mistake.
+    virtual void startTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
 };
 
 // Where database files live: on disk, or in memory for in-memory databases and tests.
