@@ -68,15 +68,42 @@ void DatabaseFreeSpaceManager::storeCounters()
 
 // --- map pages ---------------------------------------------------------------------------------
 
-Page DatabaseFreeSpaceManager::readMapPage(std::int64_t pageNo, PageType expected,
-                                           std::int32_t wrongTypeCode)
+void DatabaseFreeSpaceManager::startCall()
 {
-    Page page(PageNo(static_cast<std::int32_t>(pageNo)));
-    page.setSession(kSystemSessionId);
-    pages_.readPage(page);
-    if (page.typeCode() != static_cast<std::uint16_t>(expected))
+    if (!pages_.isSoleWriter())
+        maps_.clear();
+}
+
+template <class Work>
+auto DatabaseFreeSpaceManager::keepingMapsTrue(Work work)
+{
+    startCall();
+    try {
+        return work();
+    } catch (...) {
+        // A kept page may have been changed without reaching the file.
+        maps_.clear();
+        throw;
+    }
+}
+
+Page& DatabaseFreeSpaceManager::readMapPage(std::int64_t pageNo, PageType expected,
+                                            std::int32_t wrongTypeCode)
+{
+    auto kept = maps_.find(pageNo);
+    if (kept == maps_.end()) {
+        Page page(PageNo(static_cast<std::int32_t>(pageNo)));
+        page.setSession(kSystemSessionId);
+        pages_.readPage(page);
+        kept = maps_.emplace(pageNo, std::move(page)).first;
+    }
+    Page& page = kept->second;
+    if (page.typeCode() != static_cast<std::uint16_t>(expected)) {
+        const std::uint16_t found = page.typeCode();
+        maps_.erase(kept);
         throw EngineError(wrongTypeCode, "Wrong page type. Found '%s', but expecting: '%s'",
-                          pageTypeName(page.typeCode()), pageTypeName(expected));
+                          pageTypeName(found), pageTypeName(expected));
+    }
     return page;
 }
 
@@ -87,6 +114,12 @@ void DatabaseFreeSpaceManager::writeFreshMapPage(std::int64_t pageNo, PageType t
     page.setType(type);
     setByteAt(page, 0, 1);   // PFS: the page itself is used; EAM: its first extent recomputed
     pages_.writePage(page);
+    maps_.insert_or_assign(pageNo, std::move(page));
+}
+
+void DatabaseFreeSpaceManager::forgetMapPagesFrom(std::int64_t first)
+{
+    std::erase_if(maps_, [first](const auto& kept) { return kept.first >= first; });
 }
 
 bool DatabaseFreeSpaceManager::usedBit(std::int64_t page, std::int64_t lastUsed)
@@ -94,14 +127,14 @@ bool DatabaseFreeSpaceManager::usedBit(std::int64_t page, std::int64_t lastUsed)
     const std::int64_t pfs = geometry_.pfsPageOf(page);
     if (lastUsed < pfs)
         return false;
-    const Page map = readMapPage(pfs, PageType::Pfs, 30424);
+    const Page& map = readMapPage(pfs, PageType::Pfs, 30424);
     const std::int64_t bit = page - pfs;
     return (byteAt(map, bit / 8) >> (bit % 8) & 1) != 0;
 }
 
 bool DatabaseFreeSpaceManager::isPageUsed(PageNo page)
 {
-    return usedBit(page.value(), pages_.header().lastUsedPageNo);
+    return keepingMapsTrue([&] { return usedBit(page.value(), pages_.header().lastUsedPageNo); });
 }
 
 void DatabaseFreeSpaceManager::setPageUsed(std::int64_t page, bool used)
@@ -110,7 +143,7 @@ void DatabaseFreeSpaceManager::setPageUsed(std::int64_t page, bool used)
         throw EngineError(30430, "Page: %d cannot be addressed. TotalPageCount=%d", page,
                           totalPageCount_);
     const std::int64_t pfs = geometry_.pfsPageOf(page);
-    Page map = readMapPage(pfs, PageType::Pfs, 30424);
+    Page& map = readMapPage(pfs, PageType::Pfs, 30424);
     const std::int64_t bit = page - pfs;
     const std::uint8_t old = byteAt(map, bit / 8);
     const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
@@ -129,7 +162,7 @@ void DatabaseFreeSpaceManager::updateExtentEntry(std::int64_t page)
                           totalPageCount_);
     const std::int64_t extent = page / geometry_.pagesPerExtent;
     const std::int64_t perEam = geometry_.extentsPerEam();
-    Page map = readMapPage(geometry_.eamPage(extent / perEam), PageType::Eam, 30428);
+    Page& map = readMapPage(geometry_.eamPage(extent / perEam), PageType::Eam, 30428);
 
     bool sawUsed = false;
     bool sawFree = false;
@@ -158,7 +191,7 @@ void DatabaseFreeSpaceManager::markPage(std::int64_t page, bool used)
 
 std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
 {
-    const Page eam = readMapPage(geometry_.eamPage(index), PageType::Eam, 30423);
+    const Page& eam = readMapPage(geometry_.eamPage(index), PageType::Eam, 30423);
     std::int64_t extent = -1;
     for (std::int64_t b = 0; b < geometry_.dataSize && extent < 0; ++b) {
         const std::uint8_t value = byteAt(eam, b);
@@ -184,7 +217,7 @@ std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
         const std::int64_t pfsNo = k * perPfs;
         if (pfsNo >= totalPageCount_)
             continue;
-        const Page pfs = readMapPage(pfsNo, PageType::Pfs, 30423);
+        const Page& pfs = readMapPage(pfsNo, PageType::Pfs, 30423);
         for (std::int64_t b = 0; b < geometry_.dataSize; ++b) {
             const std::uint8_t value = byteAt(pfs, b);
             if (value == 0xFF)
@@ -262,13 +295,15 @@ std::int64_t DatabaseFreeSpaceManager::growAndAllocate()
 PageNo DatabaseFreeSpaceManager::allocatePage()
 {
     DiskPageManager::DatabaseLockHold hold(pages_, 20231);
-    reloadCounters();
-    std::int64_t page = findFreePage();
-    if (page < 0)
-        page = growAndAllocate();
-    lastUsedPageNo_ = std::max(lastUsedPageNo_, page);
-    storeCounters();
-    return PageNo(static_cast<std::int32_t>(page));
+    return keepingMapsTrue([&] {
+        reloadCounters();
+        std::int64_t page = findFreePage();
+        if (page < 0)
+            page = growAndAllocate();
+        lastUsedPageNo_ = std::max(lastUsedPageNo_, page);
+        storeCounters();
+        return PageNo(static_cast<std::int32_t>(page));
+    });
 }
 
 // --- freeing -----------------------------------------------------------------------------------
@@ -279,7 +314,7 @@ std::int64_t DatabaseFreeSpaceManager::findLastUsedPage()
         return -1;
     const std::int64_t perPfs = geometry_.pagesPerPfs();
     for (std::int64_t k = std::max<std::int64_t>(totalPageCount_ - 1, 0) / perPfs; k >= 0; --k) {
-        const Page pfs = readMapPage(k * perPfs, PageType::Pfs, 30432);
+        const Page& pfs = readMapPage(k * perPfs, PageType::Pfs, 30432);
         for (std::int64_t b = geometry_.dataSize - 1; b >= 0; --b) {
             const std::uint8_t value = byteAt(pfs, b);
             if (value == 0)
@@ -315,11 +350,13 @@ void DatabaseFreeSpaceManager::freePage(PageNo page)
 {
     checkNotMapPage(page);
     DiskPageManager::DatabaseLockHold hold(pages_, 20232);
-    reloadCounters();
-    markPage(page.value(), false);
-    lastUsedPageNo_ = findLastUsedPage();
-    shrinkTail();
-    storeCounters();
+    keepingMapsTrue([&] {
+        reloadCounters();
+        markPage(page.value(), false);
+        lastUsedPageNo_ = findLastUsedPage();
+        shrinkTail();
+        storeCounters();
+    });
 }
 
 } // namespace engine

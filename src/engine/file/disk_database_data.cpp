@@ -123,7 +123,7 @@ SessionId DiskDatabaseData::connectSession(SessionConnection& session)
             holdsAllSlots_ = sessionsFile_->tryLockAllSlots();
             // Holding every slot, this process is the only one that can resize the file.
             if (holdsAllSlots_)
-                pages_->file().setMappedReads(true);
+                pages_->setSoleWriter(true);
             if (!holdsAllSlots_ && !pages_->isReadOnly()) {
                 // Sessions of another process use the file: from now on it is only read.
                 bool needsRepair = false;

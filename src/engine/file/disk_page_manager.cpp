@@ -177,8 +177,15 @@ OpenResult DiskPageManager::openDatabaseFile(const std::string& name, const Pass
     return result;
 }
 
+void DiskPageManager::setSoleWriter(bool sole)
+{
+    soleWriter_ = sole;
+    file_.setMappedReads(sole);
+}
+
 void DiskPageManager::closeDatabaseFile()
 {
+    soleWriter_ = false;
     freeSpace_.reset();
     discardAllPages();
     databaseLockCount_ = 0;
@@ -424,6 +431,8 @@ void DiskPageManager::shrinkFile(std::int32_t count)
         return;
     header_.totalPageCount -= count;
     file_.setSize(file_.getSize() - static_cast<std::int64_t>(count) * pageSize());
+    if (freeSpace_)
+        freeSpace_->forgetMapPagesFrom(header_.totalPageCount);
     writeHeader();
 }
 

@@ -94,6 +94,11 @@ public:
     void closeDatabaseFile();
 
     bool isOpen() const { return file_.isOpen(); }
+    // Told by the database object once this process holds every session slot or the file
+    // exclusively: no other process can change the file then, so reads may come from a
+    // mapping of it and the allocation maps may be kept in memory. Off after closing.
+    void setSoleWriter(bool sole);
+    bool isSoleWriter() const { return soleWriter_; }
     const std::string& fileName() const { return file_.fileName(); }
     bool isReadOnly() const { return readOnly_; }
     bool isMultiUser() const { return multiUser_; }
@@ -235,6 +240,7 @@ private:
     bool multiUser_ = false;
     bool exclusive_ = false;
     bool readOnly_ = false;
+    bool soleWriter_ = false;
     RetryPolicy lockRetry_;
     std::unique_ptr<DatabaseFreeSpaceManager> freeSpace_;
     DiskTablePagesCacheManager tablePagesCache_;
