@@ -359,8 +359,12 @@ private:
                 continue;
             const FieldDef& def = fields[i];
             if (def.isBlob()) {
-                const auto bytes = data_->readBlob(tc, f);
-                out[i] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                if (const auto view = data_->blobBytes(tc, f)) {
+                    out[i] = std::string(reinterpret_cast<const char*>(view->data()), view->size());
+                } else {
+                    const auto bytes = data_->readBlob(tc, f);
+                    out[i] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                }
                 continue;
             }
             const auto* p = reinterpret_cast<const char*>(tc.record.data() + data_->layout().memoryOffset(f));

@@ -565,18 +565,26 @@ void DiskTableData::dropIndex(std::int32_t sessionId, const std::string& name)
     });
 }
 
+std::optional<std::span<const std::byte>> DiskTableData::blobBytes(TableCursor& c, std::int32_t field)
+{
+    // An uncompressed value is its stored bytes: no stream is needed to read it whole. A
+    // damaged size goes the stream's way, which reports it.
+    const FieldDef& def = meta_.fields[static_cast<std::size_t>(field)];
+    if (def.blobCompressionAlgorithm != 0 || def.blobBlockSize <= 0)
+        return std::nullopt;
+    const BlobCacheItem* item = blobs_->readValue(pagesOf(c), c.record, field);
+    if (!item)
+        return std::span<const std::byte>();
+    const StoredBlob& v = item->value;
+    if (v.size < 0 || v.size > static_cast<std::int64_t>(v.bytes.size()))
+        return std::nullopt;
+    return std::span(v.bytes).first(static_cast<std::size_t>(v.size));
+}
+
 std::vector<std::byte> DiskTableData::readBlob(TableCursor& c, std::int32_t field)
 {
-    // An uncompressed value is its stored bytes: no stream is needed to read it whole.
-    const FieldDef& def = meta_.fields[static_cast<std::size_t>(field)];
-    if (def.blobCompressionAlgorithm == 0 && def.blobBlockSize > 0) {
-        const BlobCacheItem* item = blobs_->readValue(pagesOf(c), c.record, field);
-        if (!item)
-            return {};
-        const StoredBlob& v = item->value;
-        if (v.size >= 0 && v.size <= static_cast<std::int64_t>(v.bytes.size()))
-            return {v.bytes.begin(), v.bytes.begin() + static_cast<std::ptrdiff_t>(v.size)};
-    }
+    if (const auto bytes = blobBytes(c, field))
+        return {bytes->begin(), bytes->end()};
     auto stream = blobs_->openStream(pagesOf(c), c.record, field);
     std::vector<std::byte> out(static_cast<std::size_t>(stream->size()));
     stream->seek(0);

@@ -130,6 +130,10 @@ public:
 
     // BLOB field values of the cursor's record.
     std::vector<std::byte> readBlob(TableCursor& c, std::int32_t field);
+    // The value of an uncompressed BLOB field as the cursor's record holds it in memory (empty
+    // for NULL), without a copy: valid until the record is released or the value replaced.
+    // nullopt for a value that must be decoded first (readBlob does).
+    std::optional<std::span<const std::byte>> blobBytes(TableCursor& c, std::int32_t field);
     void writeBlob(TableCursor& c, std::int32_t field, std::span<const std::byte> value);
     // Gives back the BLOB values the cursor's record holds (modified ones too with `force`).
     void releaseRecord(TableCursor& c, bool force);
