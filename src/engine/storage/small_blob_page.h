@@ -50,6 +50,10 @@ public:
     void remove(const Item& item);
 
 private:
+    // Calls `visit` with each item in page order, checking every item as items() does.
+    template <class Visit>
+    void forEachItem(Visit visit) const;
+
     std::span<std::byte> data_;
 };
 
