@@ -480,6 +480,14 @@ Page& DiskPageManager::getPage(SessionId session, PageNo pageNo, bool checkVersi
     return PageManager::getPage(session, pageNo, checkVersion, expectedType);
 }
 
+std::optional<std::span<const std::byte>> DiskPageManager::viewStoredPage(PageNo pageNo)
+{
+    freeSpace().checkNotMapPage(pageNo);
+    if (!soleWriter_ || isEncrypted())
+        return std::nullopt;
+    return file_.mappedView(pageOffset(pageNo), static_cast<std::size_t>(pageSize()));
+}
+
 void DiskPageManager::deletePage(SessionId session, PageNo pageNo)
 {
     freeSpace().checkNotMapPage(pageNo);

@@ -211,6 +211,9 @@ public:
                   std::optional<PageType> expectedType) override;
     // As PageManager::deletePage, refusing map pages (30434).
     void deletePage(SessionId session, PageNo pageNo) override;
+    // While this process alone writes the file and it is not encrypted, the page in the
+    // mapping of the file (refusing map pages with 30434 first).
+    std::optional<std::span<const std::byte>> viewStoredPage(PageNo pageNo) override;
     // When the session changed anything: under the database lock (20213 "Database is locked")
     // marks the header "committing" (DatabaseState 1), writes the session's pages, then counts
     // the change and marks it consistent again. A process dying in between leaves state 1,

@@ -118,6 +118,23 @@ Page& PageManager::getPage(SessionId session, PageNo pageNo, bool checkVersion,
     return *page;
 }
 
+PageManager::PageRead PageManager::peekPage(SessionId session, PageNo pageNo)
+{
+    requireValidSession(session);
+    const SessionPages* own = findSessionPages(session);
+    if (!(own && own->dirty.find(pageNo)) && !cache_.find(pageNo)) {
+        if (const auto stored = viewStoredPage(pageNo))
+            return {nullptr, *stored};
+    }
+    Page& page = getPage(session, pageNo, true, std::nullopt);
+    return {&page, page.bytes()};
+}
+
+std::optional<std::span<const std::byte>> PageManager::viewStoredPage(PageNo)
+{
+    return std::nullopt;
+}
+
 Page& PageManager::addPage(SessionId session, PageType type)
 {
     requireValidSession(session);
