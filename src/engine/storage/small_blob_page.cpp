@@ -24,7 +24,8 @@ void SmallBlobPage::forEachItem(Visit visit) const
         if (h.storedSize < 0 || h.storedSize > pageEnd - at - kItemOverhead)
             throw EngineError(errc::BlobReadFailed, "Cannot read BLOB field value");
         const Item item{static_cast<std::int32_t>(at), h};
-        visit(item);
+        if (!visit(item))
+            return;
         at += item.length();
     }
 }
@@ -32,7 +33,10 @@ void SmallBlobPage::forEachItem(Visit visit) const
 std::vector<SmallBlobPage::Item> SmallBlobPage::items() const
 {
     std::vector<Item> out;
-    forEachItem([&](const Item& item) { out.push_back(item); });
+    forEachItem([&](const Item& item) {
+        out.push_back(item);
+        return true;
+    });
     return out;
 }
 
@@ -46,8 +50,9 @@ std::optional<SmallBlobPage::Item> SmallBlobPage::find(std::int16_t id) const
 {
     std::optional<Item> found;
     forEachItem([&](const Item& item) {
-        if (!found && item.header.blobId == id)
+        if (item.header.blobId == id)
             found = item;
+        return !found;
     });
     return found;
 }
