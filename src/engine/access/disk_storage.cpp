@@ -346,35 +346,47 @@ private:
     {
         c.rowId = bookmarkOf(tc.rowId);
         c.bof = c.eof = false;
-        c.record = valuesOf(tc);
+        readValues(tc, c.record);
     }
 
     RecordValues valuesOf(TableCursor& tc)
     {
+        RecordValues out;
+        readValues(tc, out);
+        return out;
+    }
+
+    // The values of tc's record into `out`, whose strings are reused.
+    void readValues(TableCursor& tc, RecordValues& out)
+    {
         const auto& fields = metadata().fields;
-        RecordValues out(fields.size());
+        out.resize(fields.size());
+        const auto put = [&out](std::size_t i, const void* bytes, std::size_t size) {
+            if (!out[i])
+                out[i].emplace();
+            out[i]->assign(static_cast<const char*>(bytes), size);
+        };
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const auto f = static_cast<std::int32_t>(i);
-            if (RecordLayout::isNull(tc.record, f))
+            if (RecordLayout::isNull(tc.record, f)) {
+                out[i].reset();
                 continue;
+            }
             const FieldDef& def = fields[i];
             if (def.isBlob()) {
                 if (const auto view = data_->blobBytes(tc, f)) {
-                    out[i] = std::string(reinterpret_cast<const char*>(view->data()), view->size());
+                    put(i, view->data(), view->size());
                 } else {
                     const auto bytes = data_->readBlob(tc, f);
-                    out[i] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                    put(i, bytes.data(), bytes.size());
                 }
                 continue;
             }
             const auto* p = reinterpret_cast<const char*>(tc.record.data() + data_->layout().memoryOffset(f));
             const auto size = static_cast<std::size_t>(def.memorySize());
-            if (def.baseType == base_type::Char || def.baseType == base_type::String)
-                out[i] = std::string(p, strnlen(p, size));
-            else
-                out[i] = std::string(p, size);
+            const bool text = def.baseType == base_type::Char || def.baseType == base_type::String;
+            put(i, p, text ? strnlen(p, size) : size);
         }
-        return out;
     }
 
     void putValue(TableCursor& tc, int field, const FieldValue& value)

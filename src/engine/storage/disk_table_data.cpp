@@ -111,16 +111,26 @@ TableHeader DiskTableData::header() const
     return TableHeader{lastAutoinc_, records_->updateCount(), records_->recordCount()};
 }
 
+std::span<std::byte> DiskTableData::spareRecord()
+{
+    spare_.resize(static_cast<std::size_t>(layout_->memoryRecordSize()));
+    return spare_;
+}
+
+void DiskTableData::takeSpareRecord(TableCursor& c)
+{
+    if (!c.record.empty())
+        blobs_->releaseRecord(c.record, false);
+    std::swap(c.record, spare_);
+}
+
 DiskTableData::Result DiskTableData::readInto(TableCursor& c, PageStore& pages, RowId row)
 {
-    std::vector<std::byte> buffer(static_cast<std::size_t>(layout_->memoryRecordSize()));
-    NavigationRequest q{.mode = Mode::Current, .rowId = row, .record = buffer};
+    NavigationRequest q{.mode = Mode::Current, .rowId = row, .record = spareRecord()};
     const Result r = records_->get(pages, q);
     if (r != Result::Found)
         return r;
-    if (!c.record.empty())
-        blobs_->releaseRecord(c.record, false);
-    c.record = std::move(buffer);
+    takeSpareRecord(c);
     c.rowId = row;
     c.bof = c.eof = false;
     return Result::Found;
@@ -153,13 +163,10 @@ DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
     if (records_->recordCount() == 0)
         return Result::Eof;
     if (c.activeIndex < 0) {
-        std::vector<std::byte> buffer(static_cast<std::size_t>(layout_->memoryRecordSize()));
-        NavigationRequest q{.mode = mode, .rowId = c.rowId, .record = buffer, .bof = c.bof, .eof = c.eof};
+        NavigationRequest q{.mode = mode, .rowId = c.rowId, .record = spareRecord(), .bof = c.bof, .eof = c.eof};
         const Result r = records_->get(pages, q);
         if (r == Result::Found) {
-            if (!c.record.empty())
-                blobs_->releaseRecord(c.record, false);
-            c.record = std::move(buffer);
+            takeSpareRecord(c);
             c.rowId = q.rowId;
             c.bof = c.eof = false;
         } else if (r == Result::Bof) {
@@ -182,7 +189,7 @@ DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
             return Result::Eof;
         path = idx.last();
     } else {
-        std::vector<std::byte> probe(static_cast<std::size_t>(layout_->memoryRecordSize()));
+        const std::span<std::byte> probe = spareRecord();
         NavigationRequest q{.mode = Mode::Current, .rowId = c.rowId, .record = probe};
         if (records_->get(pages, q) == Result::Found) {
             path = cachedPosition(c, idx);

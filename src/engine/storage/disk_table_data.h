@@ -141,6 +141,11 @@ public:
 private:
     PageStore& pagesOf(const TableCursor& c) { return files_.pages(c.sessionId); }
     BTreeRecordIndex index(PageStore& pages, std::size_t i, RecordSource* source);
+    // A record buffer to read into, reused from call to call.
+    std::span<std::byte> spareRecord();
+    // Makes the spare buffer c's record (releasing the previous record's BLOB values); the old
+    // buffer becomes the spare.
+    void takeSpareRecord(TableCursor& c);
     // Reads the record at `row` into `c` (releasing the previous record's BLOB values).
     Result readInto(TableCursor& c, PageStore& pages, RowId row);
     // Reads the record of the index entry at `path` into `c` and remembers the position.
@@ -170,6 +175,7 @@ private:
     std::unique_ptr<DiskBlobManager> blobs_;
     std::vector<std::int64_t> lastAutoinc_;
     std::uint64_t generation_ = 0;
+    std::vector<std::byte> spare_;
 };
 
 } // namespace engine
