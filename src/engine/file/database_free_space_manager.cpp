@@ -1,6 +1,7 @@
 #include "engine/file/database_free_space_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/engine_error.h"
@@ -22,6 +23,22 @@ std::uint8_t byteAt(const Page& page, std::int64_t index)
 void setByteAt(Page& page, std::int64_t index, std::uint8_t value)
 {
     page.data()[static_cast<std::size_t>(index)] = static_cast<std::byte>(value);
+}
+
+// The first data byte at or after `from` (and before `end`) that is not 0xFF, else `end`:
+// the bytes of full map areas are passed eight at a time.
+std::int64_t skipFull(const Page& page, std::int64_t from, std::int64_t end)
+{
+    const std::byte* data = page.data().data();
+    std::int64_t i = from;
+    for (std::uint64_t eight = 0; i + 8 <= end; i += 8) {
+        std::memcpy(&eight, data + i, sizeof eight);
+        if (eight != ~std::uint64_t{0})
+            break;
+    }
+    while (i < end && data[i] == std::byte{0xFF})
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -193,10 +210,9 @@ std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
 {
     const Page& eam = readMapPage(geometry_.eamPage(index), PageType::Eam, 30423);
     std::int64_t extent = -1;
-    for (std::int64_t b = 0; b < geometry_.dataSize && extent < 0; ++b) {
+    for (std::int64_t b = skipFull(eam, 0, geometry_.dataSize); b < geometry_.dataSize && extent < 0;
+         b = skipFull(eam, b + 1, geometry_.dataSize)) {
         const std::uint8_t value = byteAt(eam, b);
-        if (value == 0xFF)
-            continue;
         for (int e = 0; e < 4; ++e) {
             if (((value >> (2 * e)) & kEntryFullBit) == 0) {
                 extent = index * geometry_.extentsPerEam() + b * 4 + e;
@@ -218,15 +234,13 @@ std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
         if (pfsNo >= totalPageCount_)
             continue;
         const Page& pfs = readMapPage(pfsNo, PageType::Pfs, 30423);
-        for (std::int64_t b = 0; b < geometry_.dataSize; ++b) {
+        const std::int64_t b = skipFull(pfs, 0, geometry_.dataSize);
+        if (b < geometry_.dataSize) {
             const std::uint8_t value = byteAt(pfs, b);
-            if (value == 0xFF)
-                continue;
             int bit = 0;
             while (value >> bit & 1)
                 ++bit;
             candidate = pfsNo + 8 * b + bit;
-            break;
         }
     }
     // A damaged map could offer a map page; it is never handed out.
