@@ -246,7 +246,8 @@ public:
         TableCursor& tc = cursors_.at(c.storageHandle);
         data_->releaseRecord(tc, true);
         tc = std::move(fresh);
-        copyOut(tc, c);
+        // The BLOB values are stored as given: they need not be read back.
+        copyOut(tc, c, true);
         return code;
     }
 
@@ -342,11 +343,13 @@ private:
         return tc;
     }
 
-    void copyOut(TableCursor& tc, CursorState& c)
+    // Makes tc's record c's current one. With `blobsAsStored`, c.record already holds the
+    // BLOB values tc's record stored (an empty value is stored as NULL).
+    void copyOut(TableCursor& tc, CursorState& c, bool blobsAsStored = false)
     {
         c.rowId = bookmarkOf(tc.rowId);
         c.bof = c.eof = false;
-        readValues(tc, c.record);
+        readValues(tc, c.record, blobsAsStored);
     }
 
     RecordValues valuesOf(TableCursor& tc)
@@ -356,8 +359,9 @@ private:
         return out;
     }
 
-    // The values of tc's record into `out`, whose strings are reused.
-    void readValues(TableCursor& tc, RecordValues& out)
+    // The values of tc's record into `out`, whose strings are reused; with `blobsAsStored`,
+    // the BLOB values `out` holds are kept (see copyOut).
+    void readValues(TableCursor& tc, RecordValues& out, bool blobsAsStored = false)
     {
         const auto& fields = metadata().fields;
         out.resize(fields.size());
@@ -373,6 +377,11 @@ private:
                 continue;
             }
             const FieldDef& def = fields[i];
+            if (def.isBlob() && blobsAsStored) {
+                if (!out[i] || out[i]->empty())
+                    out[i].reset();
+                continue;
+            }
             if (def.isBlob()) {
                 if (const auto view = data_->blobBytes(tc, f)) {
                     put(i, view->data(), view->size());
@@ -393,7 +402,7 @@ private:
     {
         const FieldDef& def = metadata().fields[static_cast<std::size_t>(field)];
         if (def.isBlob()) {
-            const std::string bytes = value.value_or(std::string());
+            const std::string_view bytes = value ? std::string_view(*value) : std::string_view();
             data_->writeBlob(tc, field, std::as_bytes(std::span(bytes.data(), bytes.size())));
             return;
         }

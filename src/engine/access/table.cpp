@@ -269,6 +269,14 @@ void Table::step(GetMode mode)
     run(afterScroll);
 }
 
+void Table::startNewRecord()
+{
+    // The current record moves aside rather than being copied: it comes back on cancel.
+    RecordValues current = std::exchange(cursor_.record, RecordValues(fields_.size()));
+    beforeChange_ = cursor_;
+    beforeChange_.record = std::move(current);
+}
+
 void Table::insert()
 {
     checkBrowseMode();
@@ -276,8 +284,7 @@ void Table::insert()
         componentError("Cannot modify a read-only dataset");
     run(beforeInsert);
     run(beforeScroll);
-    beforeChange_ = cursor_;
-    cursor_.record.assign(fields_.size(), std::nullopt);
+    startNewRecord();
     modified_ = false;
     setState(TableState::Insert);
     notifyDataSet();
@@ -378,8 +385,7 @@ void Table::insertValues(const std::vector<std::string>& values)
         componentError("Cannot modify a read-only dataset");
     run(beforeInsert);
     run(beforeScroll);
-    beforeChange_ = cursor_;
-    cursor_.record.assign(fields_.size(), std::nullopt);
+    startNewRecord();
     setState(TableState::Insert);
     run(afterInsert);
     for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i)
