@@ -496,3 +496,26 @@ TEST_P(TableTest, IndexStepsAfterARollback)
     table.prior();
     EXPECT_EQ(table.fieldNamed("Word").asString(), "w005");
 }
+
+TEST_P(TableTest, AnInsertedRecordIsCurrentAsStored)
+{
+    struct Case {
+        std::string word, translation, storedWord;
+    };
+    for (const Case& c : {
+             Case{"house", "{\\rtf1 дом}", "house"},
+             Case{"cat", "", "cat"},
+             Case{std::string(300, 'z'), "long", std::string(240, 'z')},
+         }) {
+        table.close();
+        table.open();
+        table.insertValues({c.word, c.translation});
+        const auto current = [&] {
+            return std::pair(table.fieldNamed("Word").asString(), table.fieldNamed("Transl").asString());
+        };
+        const auto inserted = current();
+        EXPECT_EQ(inserted, std::pair(c.storedWord, c.translation));
+        table.refresh();
+        EXPECT_EQ(current(), inserted) << "read back: " << c.storedWord;
+    }
+}
