@@ -1,11 +1,16 @@
 // A dictionary table on disk (Word STRING 240 with the unique index "Word", Transl memo of 50 to
 // 2000 bytes) through the table objects, against SQLite doing the same work in the same run:
-//   Insert   N records. Ours: Table::insertValues, which commits each record (the engine has no
-//            bulk path outside a transaction); SQLite: one transaction, a prepared INSERT.
-//   Seek     one exact search by a random stored word, reading the translation.
-//   Nearest  one nearest search by a random prefix (1 to 3 letters) of a stored word, reading
-//            the word and translation found.
-//   Scan     all N records in index order, reading every translation.
+//   Insert      N records in one transaction. Ours: Table::insertValues between
+//               Database::startTransaction and commit; SQLite: BEGIN, a prepared INSERT, COMMIT
+//               (default settings: rollback journal, full synchronous, default cache).
+//   InsertEach  N records, each committed on its own, as the trainer stores words. Ours:
+//               Table::insertValues outside a transaction; SQLite: the prepared INSERT in
+//               autocommit mode with synchronous=OFF, since our commits do not flush either.
+//   Seek        one exact search by a random stored word, reading the translation.
+//   Nearest     one nearest search by a random prefix (1 to 3 letters) of a stored word,
+//               reading the word and translation found.
+//   Scan        all N records in index order, reading every translation.
+// Seek, Nearest and Scan work on the files the last insert benchmark built.
 // SQLite's column "word" uses a collation that calls the engine's own key collation, so both
 // order and compare words alike. At the end the two files' sizes are printed.
 //
@@ -126,7 +131,8 @@ public:
 
     bool built() const { return built_; }
 
-    void build()
+    // Builds the file anew, in one transaction or committing each record.
+    void build(bool oneTransaction)
     {
         db_.close();
         fs::remove(file());
@@ -139,8 +145,12 @@ public:
         creator.indexDefs = {{.name = "Word", .fields = "Word", .unique = true}};
         creator.createTable();
         engine::Table& t = table();
+        if (oneTransaction)
+            db_.startTransaction();
         for (std::size_t i = 0; i < entries().size(); ++i)
             t.insertValues({entries().word(i), Entries::translation(i)});
+        if (oneTransaction)
+            db_.commit();
         if (static_cast<std::size_t>(t.recordCount()) != entries().size())
             throw std::runtime_error("not every entry was inserted");
         built_ = true;
@@ -173,7 +183,7 @@ EngineStore& engineStore(bool ready = true)
 {
     static EngineStore store;
     if (ready && !store.built())
-        store.build();
+        store.build(true);
     return store;
 }
 
@@ -192,14 +202,18 @@ public:
 
     static fs::path file() { return workDir() / "dictionary.sqlite"; }
 
-    void build()
+    // Builds the file anew, in one transaction or committing each record.
+    void build(bool oneTransaction)
     {
         close();
         fs::remove(file());
         open();
         exec("CREATE TABLE dictionary(word TEXT NOT NULL COLLATE BG, transl BLOB)");
         exec("CREATE UNIQUE INDEX word ON dictionary(word)");
-        exec("BEGIN");
+        if (oneTransaction)
+            exec("BEGIN");
+        else
+            exec("PRAGMA synchronous=OFF");
         sqlite3_stmt* insert = prepare("INSERT INTO dictionary(word, transl) VALUES(?1, ?2)");
         for (std::size_t i = 0; i < entries().size(); ++i) {
             const std::string t = Entries::translation(i);
@@ -210,7 +224,10 @@ public:
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
-        exec("COMMIT");
+        if (oneTransaction)
+            exec("COMMIT");
+        else
+            exec("PRAGMA synchronous=FULL");
         built_ = true;
     }
 
@@ -261,27 +278,46 @@ SqliteStore& sqliteStore(bool ready = true)
 {
     static SqliteStore store;
     if (ready && !store.built())
-        store.build();
+        store.build(true);
     return store;
 }
 
 // --- the benchmarks ----------------------------------------------------------------------
 
-void BM_Insert_Engine(benchmark::State& state)
+void countRecords(benchmark::State& state)
 {
-    for (auto _ : state)
-        engineStore(false).build();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries().size()));
     state.counters["per_record_us"] = benchmark::Counter(static_cast<double>(state.iterations() * entries().size()),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                          benchmark::Counter::kIs1000);
 }
 
+void BM_Insert_Engine(benchmark::State& state)
+{
+    for (auto _ : state)
+        engineStore(false).build(true);
+    countRecords(state);
+}
+
 void BM_Insert_Sqlite(benchmark::State& state)
 {
     for (auto _ : state)
-        sqliteStore(false).build();
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries().size()));
+        sqliteStore(false).build(true);
+    countRecords(state);
+}
+
+void BM_InsertEach_Engine(benchmark::State& state)
+{
+    for (auto _ : state)
+        engineStore(false).build(false);
+    countRecords(state);
+}
+
+void BM_InsertEach_Sqlite(benchmark::State& state)
+{
+    for (auto _ : state)
+        sqliteStore(false).build(false);
+    countRecords(state);
 }
 
 void BM_Seek_Engine(benchmark::State& state)
@@ -387,6 +423,8 @@ void BM_Scan_Sqlite(benchmark::State& state)
 
 BENCHMARK(BM_Insert_Engine)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertEach_Engine)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertEach_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Seek_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Seek_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nearest_Engine)->Unit(benchmark::kMicrosecond);
@@ -401,6 +439,7 @@ int main(int argc, char** argv)
     std::printf("Entries: %zu\n", entries().size());
     const int rc = runWithRatios(argc, argv,
                                  {{"BM_Insert_Engine/iterations:1", "BM_Insert_Sqlite/iterations:1"},
+                                  {"BM_InsertEach_Engine/iterations:1", "BM_InsertEach_Sqlite/iterations:1"},
                                   {"BM_Seek_Engine", "BM_Seek_Sqlite"},
                                   {"BM_Nearest_Engine", "BM_Nearest_Sqlite"},
                                   {"BM_Scan_Engine", "BM_Scan_Sqlite"}});

@@ -173,6 +173,32 @@ void Database::createDatabaseFile()
     provider_.create(settings_);
 }
 
+void Database::startTransaction()
+{
+    if (storage().inTransaction())
+        throw AccessError::component(objectName_, "Transaction is already active");
+    storage_->startTransaction();
+}
+
+void Database::commit()
+{
+    if (!storage().inTransaction())
+        throw AccessError::component(objectName_, "No transaction is active");
+    storage_->commit();
+}
+
+void Database::rollback()
+{
+    if (!storage().inTransaction())
+        throw AccessError::component(objectName_, "No transaction is active");
+    storage_->rollback();
+    // The tables' current records may have gone or changed back with it. A table in the
+    // middle of an edit keeps its edit.
+    for (Table* t : std::vector<Table*>(tables_))
+        if (t->state() == TableState::Browse)
+            t->refresh();
+}
+
 DatabaseStorage& Database::storage()
 {
     if (!storage_)

@@ -60,6 +60,18 @@ public:
     // Creates a new, empty file with the settings. Throws on an open database.
     void createDatabaseFile();
 
+    // A transaction groups the record changes of this database's tables: they reach the file
+    // together at commit (one write of each changed page, instead of one write per change);
+    // rollback drops them and the tables show the committed records again. Changes of whole
+    // tables are not part of it, and a record change that fails inside one rolls it all back
+    // and ends it. Closing the database rolls back what is not committed.
+    // Throw "Cannot perform this operation on a closed database", and "Transaction is already
+    // active" / "No transaction is active" for a start while one is active / an end without one.
+    bool inTransaction() const { return storage_ && storage_->inTransaction(); }
+    void startTransaction();
+    void commit();
+    void rollback();
+
     // The open file; throws "Cannot perform this operation on a closed database" when closed.
     DatabaseStorage& storage();
 

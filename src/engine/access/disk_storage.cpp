@@ -42,6 +42,9 @@ public:
     {
         tables_.clear();
         try {
+            // Pages the transaction added go back to the free space.
+            if (transaction_)
+                db_.rollback(session_.id);
             db_.disconnectSession(session_);
         } catch (...) {
             // Closing cannot report; the file closes with the object.
@@ -182,6 +185,28 @@ public:
         t->data().dropIndex(kSystemSessionId.value(), std::string(index));
     }
 
+    bool inTransaction() const override { return transaction_; }
+
+    void startTransaction() override
+    {
+        std::lock_guard g(db_.mutex());
+        transaction_ = true;
+    }
+
+    void commit() override
+    {
+        std::lock_guard g(db_.mutex());
+        db_.commit(session_.id, false);
+        transaction_ = false;
+    }
+
+    void rollback() override
+    {
+        std::lock_guard g(db_.mutex());
+        db_.rollback(session_.id);
+        transaction_ = false;
+    }
+
 private:
     // The shared table object of `name`, made when no cursor has it (multi-user: under the
     // catalogue lock, so that a table being deleted elsewhere is not half seen).
@@ -195,7 +220,7 @@ private:
         if (db_.isMultiUser())
             catalogue.emplace(db_);
         const TableListRecord rec = db_.getTableInfo(std::string(name));
-        auto made = std::make_shared<DiskTable>(db_, rec, session_.id, waits_, [this] { return nextPageStamp_++; });
+        auto made = std::make_shared<DiskTable>(db_, rec, session_.id, transaction_, waits_, [this] { return nextPageStamp_++; });
         tables_[key] = made;
         return made;
     }
@@ -230,6 +255,7 @@ private:
     DiskDatabaseData db_;
     TableLockWaits waits_;
     SessionConnection session_;
+    bool transaction_ = false;
     std::map<std::string, std::weak_ptr<DiskTable>> tables_;
     std::int32_t nextPageStamp_ = 0;   // page-cache stamps of the tables, each drawn once
 };

@@ -11,9 +11,6 @@ namespace engine {
 
 namespace {
 
-// The sessions of this layer run no transactions: every change commits at once.
-constexpr bool kInTransaction = false;
-
 std::int64_t bookmarkOf(RowId row)
 {
     return row.pageNo < 0 ? -1 : (static_cast<std::int64_t>(row.pageNo) << 16) | row.slot;
@@ -39,19 +36,21 @@ private:
     std::unique_ptr<TablePagesPeriod> period_;
 };
 
-DiskTable::DiskTable(DiskDatabaseData& db, const TableListRecord& rec, SessionId session,
+DiskTable::DiskTable(DiskDatabaseData& db, const TableListRecord& rec, SessionId session, bool& transaction,
                      const TableLockWaits& waits, std::function<std::int32_t()> nextStamp)
-    : db_(db), files_(db, rec.metadataFile, rec.mostUpdatedFile), session_(session),
+    : db_(db), files_(db, rec.metadataFile, rec.mostUpdatedFile), session_(session), transaction_(transaction),
       locks_(db, rec.locksFile, session, waits), nextStamp_(std::move(nextStamp))
 {
     std::lock_guard g(db_.mutex());
     data_ = std::make_unique<DiskTableData>(rec.tableName, rec.tableId, files_.loadMetadata(session.value()),
                                             files_, db.pageManager().pageDataSize());
     data_->loadHeader(files_.loadHeader(session.value()));
+    db_.addOpenTable(*this);
 }
 
 DiskTable::~DiskTable()
 {
+    db_.removeOpenTable(*this);
     editLocks_.clear();
     openLocks_.clear();
     for (auto& [h, c] : cursors_)
@@ -70,7 +69,7 @@ TableLockHold DiskTable::readLock()
 
 void DiskTable::reloadHeader()
 {
-    data_->loadHeader(files_.loadHeader(session_.value()));
+    data_->refreshHeader(files_.loadHeader(session_.value()));
 }
 
 std::unique_ptr<TablePagesPeriod> DiskTable::beginPeriod(bool change)
@@ -254,7 +253,7 @@ bool DiskTable::locate(CursorState& c, std::span<const int> fields, const Record
 
 int DiskTable::beginEdit(CursorState& c)
 {
-    TableLockHold write = locks_.lockEdit(kInTransaction);
+    TableLockHold write = locks_.lockEdit(transaction_);
     if (!write.held())
         return change_result::TableLocked;
     TableLockHold record = locks_.lockRecord(rowOf(c.rowId));
@@ -289,12 +288,13 @@ void DiskTable::endEdit(CursorState& c)
 
 int DiskTable::insert(CursorState& c)
 {
-    const TableLockHold store = locks_.lockStore(kInTransaction, locks_.waits().store);
+    const TableLockHold store = locks_.lockStore(transaction_, locks_.waits().store);
     if (!store.held())
         return change_result::TableLocked;
     const Operation op(*this, true);
     TableCursor fresh;
     fresh.sessionId = session_.value();
+    fresh.inTransaction = transaction_;
     fresh.activeIndex = c.activeIndex;
     fresh.record = data_->newRecord();
     for (std::size_t i = 0; i < c.record.size(); ++i)
@@ -308,13 +308,14 @@ int DiskTable::insert(CursorState& c)
     TableCursor& tc = cursors_.at(c.storageHandle);
     data_->releaseRecord(tc, true);
     tc = std::move(fresh);
-    copyOut(tc, c);
+    // The BLOB values are stored as given: they need not be read back.
+    copyOut(tc, c, true);
     return code;
 }
 
 int DiskTable::update(CursorState& c, const RecordValues& original)
 {
-    const TableLockHold store = locks_.lockStore(kInTransaction, locks_.waits().store);
+    const TableLockHold store = locks_.lockStore(transaction_, locks_.waits().store);
     if (!store.held())
         return change_result::TableLocked;
     const Operation op(*this, true);
@@ -344,7 +345,7 @@ int DiskTable::update(CursorState& c, const RecordValues& original)
 
 int DiskTable::remove(CursorState& c)
 {
-    const TableLockHold store = locks_.lockStore(kInTransaction, locks_.waits().remove);
+    const TableLockHold store = locks_.lockStore(transaction_, locks_.waits().remove);
     if (!store.held())
         return change_result::TableLocked;
     const TableLockHold record = locks_.lockRecord(rowOf(c.rowId));
@@ -376,9 +377,19 @@ int DiskTable::remove(CursorState& c)
 
 // --- records as values ---------------------------------------------------------------------------
 
+// The counters in memory go back to the committed ones with the pages.
+void DiskTable::rollback(SessionId session)
+{
+    if (session == session_)
+        transaction_ = false;
+    if (session == session_ || session == kSystemSessionId)
+        data_->loadHeader(files_.loadHeader(session_.value()));
+}
+
 TableCursor& DiskTable::sync(CursorState& c, bool keepFlags)
 {
     TableCursor& tc = cursors_.at(c.storageHandle);
+    tc.inTransaction = transaction_;
     tc.activeIndex = c.activeIndex;
     if (keepFlags) {
         tc.bof = c.bof;
@@ -394,42 +405,62 @@ TableCursor& DiskTable::sync(CursorState& c, bool keepFlags)
     return tc;
 }
 
-void DiskTable::copyOut(TableCursor& tc, CursorState& c)
+void DiskTable::copyOut(TableCursor& tc, CursorState& c, bool blobsAsStored)
 {
     c.rowId = bookmarkOf(tc.rowId);
     c.bof = c.eof = false;
-    c.record = valuesOf(tc);
+    readValues(tc, c.record, blobsAsStored);
 }
 
 RecordValues DiskTable::valuesOf(TableCursor& tc)
 {
+    RecordValues out;
+    readValues(tc, out);
+    return out;
+}
+
+void DiskTable::readValues(TableCursor& tc, RecordValues& out, bool blobsAsStored)
+{
     const auto& fields = metadata().fields;
-    RecordValues out(fields.size());
+    out.resize(fields.size());
+    const auto put = [&out](std::size_t i, const void* bytes, std::size_t size) {
+        if (!out[i])
+            out[i].emplace();
+        out[i]->assign(static_cast<const char*>(bytes), size);
+    };
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto f = static_cast<std::int32_t>(i);
-        if (RecordLayout::isNull(tc.record, f))
+        if (RecordLayout::isNull(tc.record, f)) {
+            out[i].reset();
             continue;
+        }
         const FieldDef& def = fields[i];
+        if (def.isBlob() && blobsAsStored) {
+            if (!out[i] || out[i]->empty())
+                out[i].reset();
+            continue;
+        }
         if (def.isBlob()) {
-            const auto bytes = data_->readBlob(tc, f);
-            out[i] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            if (const auto view = data_->blobBytes(tc, f)) {
+                put(i, view->data(), view->size());
+            } else {
+                const auto bytes = data_->readBlob(tc, f);
+                put(i, bytes.data(), bytes.size());
+            }
             continue;
         }
         const auto* p = reinterpret_cast<const char*>(tc.record.data() + data_->layout().memoryOffset(f));
         const auto size = static_cast<std::size_t>(def.memorySize());
-        if (def.baseType == base_type::Char || def.baseType == base_type::String)
-            out[i] = std::string(p, strnlen(p, size));
-        else
-            out[i] = std::string(p, size);
+        const bool text = def.baseType == base_type::Char || def.baseType == base_type::String;
+        put(i, p, text ? strnlen(p, size) : size);
     }
-    return out;
 }
 
 void DiskTable::putValue(TableCursor& tc, int field, const FieldValue& value)
 {
     const FieldDef& def = metadata().fields[static_cast<std::size_t>(field)];
     if (def.isBlob()) {
-        const std::string bytes = value.value_or(std::string());
+        const std::string_view bytes = value ? std::string_view(*value) : std::string_view();
         data_->writeBlob(tc, field, std::as_bytes(std::span(bytes.data(), bytes.size())));
         return;
     }

@@ -31,10 +31,13 @@ namespace engine {
 //
 // A read whose lock cannot be had throws 54005 "Table is locked", except getRecord, which
 // answers NotFound; record changes answer TableLocked (−13) or RecordLocked (−12).
-class DiskTable : public TableStorage {
+//
+// `transaction` tells whether the session's transaction is active; a rollback of the session
+// ends it and takes the table's counters back to the committed ones.
+class DiskTable : public TableStorage, private RollbackListener {
 public:
     // `nextStamp` hands out page-cache stamps that no other table of the database object uses.
-    DiskTable(DiskDatabaseData& db, const TableListRecord& rec, SessionId session,
+    DiskTable(DiskDatabaseData& db, const TableListRecord& rec, SessionId session, bool& transaction,
               const TableLockWaits& waits, std::function<std::int32_t()> nextStamp);
     ~DiskTable() override;
 
@@ -85,14 +88,21 @@ private:
     void reloadHeader();
     // The storage cursor of `c`, positioned where `c` is (re-read when they differ).
     TableCursor& sync(CursorState& c, bool keepFlags);
-    void copyOut(TableCursor& tc, CursorState& c);
+    void rollback(SessionId session) override;
+    // Makes tc's record c's current one. With `blobsAsStored`, c.record already holds the
+    // BLOB values tc's record stored (an empty value is stored as NULL).
+    void copyOut(TableCursor& tc, CursorState& c, bool blobsAsStored = false);
     RecordValues valuesOf(TableCursor& tc);
+    // The values of tc's record into `out`, whose strings are reused; with `blobsAsStored`,
+    // the BLOB values `out` holds are kept (see copyOut).
+    void readValues(TableCursor& tc, RecordValues& out, bool blobsAsStored = false);
     void putValue(TableCursor& tc, int field, const FieldValue& value);
     void forget(CursorState& c);
 
     DiskDatabaseData& db_;
     TableInternalFiles files_;
     SessionId session_;
+    bool& transaction_;
     DiskTableLocks locks_;
     std::unique_ptr<DiskTableData> data_;
     std::function<std::int32_t()> nextStamp_;

@@ -1,6 +1,7 @@
 #include "engine/access/memory_storage.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/collation.h"
 #include "engine/core/engine_error.h"
@@ -267,6 +268,20 @@ public:
     TableMetadata& definitions() { return meta_; }
     void rename(std::string name) { name_ = std::move(name); }
 
+    // The records and counters, as a transaction's rollback restores them.
+    struct Contents {
+        std::map<std::int64_t, RecordValues> records;
+        std::int64_t nextRowId = 1;
+        std::vector<std::int64_t> lastAutoinc;
+    };
+    Contents contents() const { return {records_, nextRowId_, lastAutoinc_}; }
+    void restore(Contents c)
+    {
+        records_ = std::move(c.records);
+        nextRowId_ = c.nextRowId;
+        lastAutoinc_ = std::move(c.lastAutoinc);
+    }
+
 private:
     void moveTo(CursorState& c, std::int64_t id)
     {
@@ -451,6 +466,12 @@ public:
 
     std::vector<std::string> tableNames() const { return order_; }
 
+    MemoryTable* find(std::string_view name)
+    {
+        const auto it = tables_.find(upperName(name));
+        return it == tables_.end() ? nullptr : it->second.second.get();
+    }
+
     MemoryTable& table(std::string_view name)
     {
         const auto it = tables_.find(upperName(name));
@@ -502,6 +523,11 @@ namespace {
 class MemoryDatabase : public DatabaseStorage {
 public:
     explicit MemoryDatabase(std::shared_ptr<MemoryDatabaseData> d) : d_(std::move(d)) {}
+    ~MemoryDatabase() override
+    {
+        if (saved_)
+            rollback();
+    }
     DatabaseFileInfo info() const override { return d_->info(); }
     std::shared_ptr<TableStorage> openTable(std::string_view name) override { return d_->openTable(name); }
     void createTable(std::string_view name, std::span<const ClientFieldDef> fields,
@@ -586,8 +612,29 @@ public:
         meta.indexes.removeAt(static_cast<std::size_t>(position));
     }
 
+    bool inTransaction() const override { return saved_.has_value(); }
+
+    void startTransaction() override
+    {
+        saved_.emplace();
+        for (const std::string& name : d_->tableNames())
+            (*saved_)[name] = d_->table(name).contents();
+    }
+
+    void commit() override { saved_.reset(); }
+
+    void rollback() override
+    {
+        // Tables made or renamed meanwhile keep what they hold, as on disk.
+        for (auto& [name, contents] : *saved_)
+            if (MemoryTable* t = d_->find(name))
+                t->restore(std::move(contents));
+        saved_.reset();
+    }
+
 private:
     std::shared_ptr<MemoryDatabaseData> d_;
+    std::optional<std::map<std::string, MemoryTable::Contents>> saved_;
 };
 
 } // namespace

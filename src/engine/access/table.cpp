@@ -261,16 +261,25 @@ void Table::step(GetMode mode)
     if (forward ? eof_ : bof_)
         return;
     run(beforeScroll);
-    const CursorState here = cursor_;
+    const bool wasBof = cursor_.bof, wasEof = cursor_.eof;
     if (cursor_.rowId >= 0 && storage_->getRecord(cursor_, mode) == GetResult::Found) {
         (forward ? bof_ : eof_) = false;
         notifyDataSet();
     } else {
         // At the end the current record stays; only the flag records the attempt.
-        cursor_ = here;
+        cursor_.bof = wasBof;
+        cursor_.eof = wasEof;
         (forward ? eof_ : bof_) = true;
     }
     run(afterScroll);
+}
+
+void Table::startNewRecord()
+{
+    // The current record moves aside rather than being copied: it comes back on cancel.
+    RecordValues current = std::exchange(cursor_.record, RecordValues(fields_.size()));
+    beforeChange_ = cursor_;
+    beforeChange_.record = std::move(current);
 }
 
 void Table::insert()
@@ -280,8 +289,7 @@ void Table::insert()
         componentError("Cannot modify a read-only dataset");
     run(beforeInsert);
     run(beforeScroll);
-    beforeChange_ = cursor_;
-    cursor_.record.assign(fields_.size(), std::nullopt);
+    startNewRecord();
     modified_ = false;
     setState(TableState::Insert);
     notifyDataSet();
@@ -382,8 +390,7 @@ void Table::insertValues(const std::vector<std::string>& values)
         componentError("Cannot modify a read-only dataset");
     run(beforeInsert);
     run(beforeScroll);
-    beforeChange_ = cursor_;
-    cursor_.record.assign(fields_.size(), std::nullopt);
+    startNewRecord();
     setState(TableState::Insert);
     run(afterInsert);
     for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i)

@@ -136,6 +136,8 @@ private:
     void notifyDataSet();
     void run(const Hook& h);
     void readFirst();
+    // Keeps the position and record in beforeChange_ and gives the cursor an empty record.
+    void startNewRecord();
     // Moves one record forward or back; at the end sets the end or beginning flag.
     void step(GetMode mode);
     RecordValues keyFromTexts(const std::vector<std::string>& values, int& count) const;

@@ -57,6 +57,7 @@ public:
     virtual void close(CursorState& c) = 0;
 
     // Moves `c` (mode Next/Prior) or re-reads its record (Current) in its current order.
+    // Any result but Found leaves `c` as it was, but for its bof and eof flags.
     virtual GetResult getRecord(CursorState& c, GetMode mode) = 0;
     virtual std::int64_t recordCount(const CursorState& c) = 0;
     // 1-based position of the current record in the current order, -1 when none.
@@ -133,6 +134,17 @@ public:
     virtual void addIndex(std::string_view table, const ClientIndexDef& index) = 0;
     // Throws "Index '%s' not found".
     virtual void dropIndex(std::string_view table, std::string_view index) = 0;
+
+    // The transaction of this open's session. Record changes made while one is active reach
+    // the file together at commit, instead of one by one; rollback drops them. Changes of whole
+    // tables (above) are never part of it. A record change that fails inside a transaction
+    // rolls all of it back and ends it. Closing with a transaction active rolls it back.
+    virtual bool inTransaction() const = 0;
+    // Callers check inTransaction() first: starting one while active, or ending one while none
+    // is, is a caller's mistake.
+    virtual void startTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
 };
 
 // Where database files live: on disk, or in memory for in-memory databases and tests.

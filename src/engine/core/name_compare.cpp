@@ -66,6 +66,21 @@ std::string upperName(std::string_view name)
 
 bool namesEqual(std::string_view a, std::string_view b)
 {
+    // Plain ASCII names, the usual ones, compare without building their upper-case forms.
+    const auto ascii = [](std::string_view s) {
+        for (const char ch : s)
+            if (static_cast<unsigned char>(ch) >= 0x80)
+                return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (upperCodePoint(static_cast<unsigned char>(a[i])) != upperCodePoint(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    }
     return upperName(a) == upperName(b);
 }
 

@@ -277,6 +277,8 @@ void DatabaseFile::closeFile()
     fd_ = -1;
     opened_ = false;
     heldRanges_.clear();
+    mappings_.clear();
+    mappedReads_ = false;
     if (fd >= 0 && ::close(fd) != 0) {
         const int err = errno;
         throw EngineError(30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s", name_,
@@ -293,12 +295,16 @@ bool DatabaseFile::reconnect()
         ::close(fd_);
     fd_ = -1;
     heldRanges_.clear();
+    // Views handed out keep the old mapping; the new handle is mapped when next read.
+    mappingStale_ = true;
     const int savedError = lastError_;
     retry(reconnectPolicy_, [&] {
         fd_ = openHandle();
         return fd_ >= 0;
     });
     lastError_ = savedError;
+    if (fd_ >= 0 && mappedReads_)
+        knownSize_ = std::max<std::int64_t>(sizeOrMinusOne(), 0);
     return fd_ >= 0;
 }
 
@@ -376,6 +382,9 @@ std::int64_t DatabaseFile::getSize()
 void DatabaseFile::setSize(std::int64_t size)
 {
     requireOpen("SetSize");
+    // Bytes about to be cut off are no longer read through the mapping, even if the cut fails.
+    if (size >= 0 && size < knownSize_)
+        noteSize(size);
     const bool ok = withReconnect([&] {
         const bool done = size >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
         lastError_ = size >= 0 ? errno : EINVAL;
@@ -384,11 +393,53 @@ void DatabaseFile::setSize(std::int64_t size)
     if (!ok)
         throw EngineError(30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
                           name_, size, lastError_, lastErrorText());
+    noteSize(size);
+}
+
+void DatabaseFile::setMappedReads(bool on)
+{
+    requireOpen("SetMappedReads");
+    knownSize_ = on ? sizeOrMinusOne() : 0;
+    mappedReads_ = on && knownSize_ >= 0;
+}
+
+void DatabaseFile::noteSize(std::int64_t size)
+{
+    if (mappedReads_)
+        knownSize_ = size;
+}
+
+bool DatabaseFile::mapUpTo(std::int64_t end)
+{
+    // Twice the file, and never less than 64 MB, so that a growing file is seldom mapped anew.
+    constexpr std::int64_t kLeast = std::int64_t{64} << 20;
+    auto mapping = std::make_unique<FileMapping>();
+    if (!mapping->map(fd_, std::max({end, 2 * knownSize_, kLeast}))) {
+        mappedReads_ = false;
+        return false;
+    }
+    mappings_.push_back(std::move(mapping));
+    mappingStale_ = false;
+    return true;
+}
+
+std::optional<std::span<const std::byte>> DatabaseFile::mappedView(std::int64_t position, std::size_t size)
+{
+    const std::int64_t end = position + static_cast<std::int64_t>(size);
+    if (!mappedReads_ || fd_ < 0 || position < 0 || end > knownSize_)
+        return std::nullopt;
+    if ((mappings_.empty() || mappingStale_ || end > mappings_.back()->length()) && !mapUpTo(end))
+        return std::nullopt;
+    return mappings_.back()->view(position, size);
 }
 
 bool DatabaseFile::readBuffer(std::span<std::byte> buffer, std::int64_t position)
 {
     requireOpen("ReadBuffer");
+    if (const auto view = mappedView(position, buffer.size())) {
+        std::copy(view->begin(), view->end(), buffer.begin());
+        return true;
+    }
     return withReconnect([&] { return preadAll(fd_, buffer, position, lastError_); });
 }
 
@@ -415,6 +466,7 @@ void DatabaseFile::writeBuffer(std::span<const std::byte> buffer, std::int64_t p
                           "%d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s",
                           name_, position, buffer.size(), positionOrMinusOne(), sizeOrMinusOne(),
                           lastError_, lastErrorText());
+    noteSize(std::max(knownSize_, position + static_cast<std::int64_t>(buffer.size())));
 }
 
 void DatabaseFile::flushFileBuffers()

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "engine/file/file_mapping.h"
 #include "engine/file/retry.h"
 
 namespace engine {
@@ -75,6 +79,17 @@ public:
     // Forces written data to the disk. Throws 30379.
     void flushFileBuffers();
 
+    // While on, reads are copied from a mapping of the file instead of asking the system each
+    // time, and mappedView() shows the file's bytes in place. Only for a handle whose process
+    // alone can change the file's size (it opened the file exclusively, or holds every session
+    // slot): the handle then follows the size itself and never touches mapped bytes past it,
+    // which would crash. Off after closing.
+    void setMappedReads(bool on);
+    // The file's bytes [position, position + size) in place, while mapped reads are on and
+    // they lie inside the file; nullopt otherwise. A view shows every later write and stays
+    // valid until the file is closed.
+    std::optional<std::span<const std::byte>> mappedView(std::int64_t position, std::size_t size);
+
     // Try-locks [position, position + length) at once, never waiting. True on success, and
     // also while the network-failure latch is set (see networkFailure).
     bool lockByte(std::int64_t position, std::int64_t length = 1);
@@ -125,6 +140,13 @@ private:
     bool overlapsHeldRange(std::int64_t position, std::int64_t length) const;
     void noteLockFailure();
 
+    // Maps the file anew, with room to grow, so that it covers `end`. Earlier mappings stay
+    // until the file is closed, keeping the views handed out valid. False (and mapped reads
+    // off) when the system refuses.
+    bool mapUpTo(std::int64_t end);
+    // Notes a size the file now has for sure.
+    void noteSize(std::int64_t size);
+
     std::int64_t positionOrMinusOne() const;
     std::int64_t sizeOrMinusOne() const;
     std::string lastErrorText() const;
@@ -142,6 +164,10 @@ private:
     bool networkFailure_ = false;
     int lastError_ = 0;                                 // errno of the last failed call, 0 = EOF
     RetryPolicy reconnectPolicy_{3, std::chrono::milliseconds(1000)};
+    bool mappedReads_ = false;
+    bool mappingStale_ = false;   // the handle was reopened after the last mapping
+    std::int64_t knownSize_ = 0;  // the file's size, followed while mapped reads are on
+    std::vector<std::unique_ptr<FileMapping>> mappings_;   // the last one is current
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/file/database_free_space_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/engine_error.h"
@@ -22,6 +23,22 @@ std::uint8_t byteAt(const Page& page, std::int64_t index)
 void setByteAt(Page& page, std::int64_t index, std::uint8_t value)
 {
     page.data()[static_cast<std::size_t>(index)] = static_cast<std::byte>(value);
+}
+
+// The first data byte at or after `from` (and before `end`) that is not 0xFF, else `end`:
+// the bytes of full map areas are passed eight at a time.
+std::int64_t skipFull(const Page& page, std::int64_t from, std::int64_t end)
+{
+    const std::byte* data = page.data().data();
+    std::int64_t i = from;
+    for (std::uint64_t eight = 0; i + 8 <= end; i += 8) {
+        std::memcpy(&eight, data + i, sizeof eight);
+        if (eight != ~std::uint64_t{0})
+            break;
+    }
+    while (i < end && data[i] == std::byte{0xFF})
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -68,15 +85,42 @@ void DatabaseFreeSpaceManager::storeCounters()
 
 // --- map pages ---------------------------------------------------------------------------------
 
-Page DatabaseFreeSpaceManager::readMapPage(std::int64_t pageNo, PageType expected,
-                                           std::int32_t wrongTypeCode)
+void DatabaseFreeSpaceManager::startCall()
 {
-    Page page(PageNo(static_cast<std::int32_t>(pageNo)));
-    page.setSession(kSystemSessionId);
-    pages_.readPage(page);
-    if (page.typeCode() != static_cast<std::uint16_t>(expected))
+    if (!pages_.isSoleWriter())
+        maps_.clear();
+}
+
+template <class Work>
+auto DatabaseFreeSpaceManager::keepingMapsTrue(Work work)
+{
+    startCall();
+    try {
+        return work();
+    } catch (...) {
+        // A kept page may have been changed without reaching the file.
+        maps_.clear();
+        throw;
+    }
+}
+
+Page& DatabaseFreeSpaceManager::readMapPage(std::int64_t pageNo, PageType expected,
+                                            std::int32_t wrongTypeCode)
+{
+    auto kept = maps_.find(pageNo);
+    if (kept == maps_.end()) {
+        Page page(PageNo(static_cast<std::int32_t>(pageNo)));
+        page.setSession(kSystemSessionId);
+        pages_.readPage(page);
+        kept = maps_.emplace(pageNo, std::move(page)).first;
+    }
+    Page& page = kept->second;
+    if (page.typeCode() != static_cast<std::uint16_t>(expected)) {
+        const std::uint16_t found = page.typeCode();
+        maps_.erase(kept);
         throw EngineError(wrongTypeCode, "Wrong page type. Found '%s', but expecting: '%s'",
-                          pageTypeName(page.typeCode()), pageTypeName(expected));
+                          pageTypeName(found), pageTypeName(expected));
+    }
     return page;
 }
 
@@ -87,6 +131,12 @@ void DatabaseFreeSpaceManager::writeFreshMapPage(std::int64_t pageNo, PageType t
     page.setType(type);
     setByteAt(page, 0, 1);   // PFS: the page itself is used; EAM: its first extent recomputed
     pages_.writePage(page);
+    maps_.insert_or_assign(pageNo, std::move(page));
+}
+
+void DatabaseFreeSpaceManager::forgetMapPagesFrom(std::int64_t first)
+{
+    std::erase_if(maps_, [first](const auto& kept) { return kept.first >= first; });
 }
 
 bool DatabaseFreeSpaceManager::usedBit(std::int64_t page, std::int64_t lastUsed)
@@ -94,14 +144,14 @@ bool DatabaseFreeSpaceManager::usedBit(std::int64_t page, std::int64_t lastUsed)
     const std::int64_t pfs = geometry_.pfsPageOf(page);
     if (lastUsed < pfs)
         return false;
-    const Page map = readMapPage(pfs, PageType::Pfs, 30424);
+    const Page& map = readMapPage(pfs, PageType::Pfs, 30424);
     const std::int64_t bit = page - pfs;
     return (byteAt(map, bit / 8) >> (bit % 8) & 1) != 0;
 }
 
 bool DatabaseFreeSpaceManager::isPageUsed(PageNo page)
 {
-    return usedBit(page.value(), pages_.header().lastUsedPageNo);
+    return keepingMapsTrue([&] { return usedBit(page.value(), pages_.header().lastUsedPageNo); });
 }
 
 void DatabaseFreeSpaceManager::setPageUsed(std::int64_t page, bool used)
@@ -110,7 +160,7 @@ void DatabaseFreeSpaceManager::setPageUsed(std::int64_t page, bool used)
         throw EngineError(30430, "Page: %d cannot be addressed. TotalPageCount=%d", page,
                           totalPageCount_);
     const std::int64_t pfs = geometry_.pfsPageOf(page);
-    Page map = readMapPage(pfs, PageType::Pfs, 30424);
+    Page& map = readMapPage(pfs, PageType::Pfs, 30424);
     const std::int64_t bit = page - pfs;
     const std::uint8_t old = byteAt(map, bit / 8);
     const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
@@ -129,7 +179,7 @@ void DatabaseFreeSpaceManager::updateExtentEntry(std::int64_t page)
                           totalPageCount_);
     const std::int64_t extent = page / geometry_.pagesPerExtent;
     const std::int64_t perEam = geometry_.extentsPerEam();
-    Page map = readMapPage(geometry_.eamPage(extent / perEam), PageType::Eam, 30428);
+    Page& map = readMapPage(geometry_.eamPage(extent / perEam), PageType::Eam, 30428);
 
     bool sawUsed = false;
     bool sawFree = false;
@@ -158,12 +208,11 @@ void DatabaseFreeSpaceManager::markPage(std::int64_t page, bool used)
 
 std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
 {
-    const Page eam = readMapPage(geometry_.eamPage(index), PageType::Eam, 30423);
+    const Page& eam = readMapPage(geometry_.eamPage(index), PageType::Eam, 30423);
     std::int64_t extent = -1;
-    for (std::int64_t b = 0; b < geometry_.dataSize && extent < 0; ++b) {
+    for (std::int64_t b = skipFull(eam, 0, geometry_.dataSize); b < geometry_.dataSize && extent < 0;
+         b = skipFull(eam, b + 1, geometry_.dataSize)) {
         const std::uint8_t value = byteAt(eam, b);
-        if (value == 0xFF)
-            continue;
         for (int e = 0; e < 4; ++e) {
             if (((value >> (2 * e)) & kEntryFullBit) == 0) {
                 extent = index * geometry_.extentsPerEam() + b * 4 + e;
@@ -184,16 +233,14 @@ std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
         const std::int64_t pfsNo = k * perPfs;
         if (pfsNo >= totalPageCount_)
             continue;
-        const Page pfs = readMapPage(pfsNo, PageType::Pfs, 30423);
-        for (std::int64_t b = 0; b < geometry_.dataSize; ++b) {
+        const Page& pfs = readMapPage(pfsNo, PageType::Pfs, 30423);
+        const std::int64_t b = skipFull(pfs, 0, geometry_.dataSize);
+        if (b < geometry_.dataSize) {
             const std::uint8_t value = byteAt(pfs, b);
-            if (value == 0xFF)
-                continue;
             int bit = 0;
             while (value >> bit & 1)
                 ++bit;
             candidate = pfsNo + 8 * b + bit;
-            break;
         }
     }
     // A damaged map could offer a map page; it is never handed out.
@@ -262,13 +309,15 @@ std::int64_t DatabaseFreeSpaceManager::growAndAllocate()
 PageNo DatabaseFreeSpaceManager::allocatePage()
 {
     DiskPageManager::DatabaseLockHold hold(pages_, 20231);
-    reloadCounters();
-    std::int64_t page = findFreePage();
-    if (page < 0)
-        page = growAndAllocate();
-    lastUsedPageNo_ = std::max(lastUsedPageNo_, page);
-    storeCounters();
-    return PageNo(static_cast<std::int32_t>(page));
+    return keepingMapsTrue([&] {
+        reloadCounters();
+        std::int64_t page = findFreePage();
+        if (page < 0)
+            page = growAndAllocate();
+        lastUsedPageNo_ = std::max(lastUsedPageNo_, page);
+        storeCounters();
+        return PageNo(static_cast<std::int32_t>(page));
+    });
 }
 
 // --- freeing -----------------------------------------------------------------------------------
@@ -279,7 +328,7 @@ std::int64_t DatabaseFreeSpaceManager::findLastUsedPage()
         return -1;
     const std::int64_t perPfs = geometry_.pagesPerPfs();
     for (std::int64_t k = std::max<std::int64_t>(totalPageCount_ - 1, 0) / perPfs; k >= 0; --k) {
-        const Page pfs = readMapPage(k * perPfs, PageType::Pfs, 30432);
+        const Page& pfs = readMapPage(k * perPfs, PageType::Pfs, 30432);
         for (std::int64_t b = geometry_.dataSize - 1; b >= 0; --b) {
             const std::uint8_t value = byteAt(pfs, b);
             if (value == 0)
@@ -315,11 +364,13 @@ void DatabaseFreeSpaceManager::freePage(PageNo page)
 {
     checkNotMapPage(page);
     DiskPageManager::DatabaseLockHold hold(pages_, 20232);
-    reloadCounters();
-    markPage(page.value(), false);
-    lastUsedPageNo_ = findLastUsedPage();
-    shrinkTail();
-    storeCounters();
+    keepingMapsTrue([&] {
+        reloadCounters();
+        markPage(page.value(), false);
+        lastUsedPageNo_ = findLastUsedPage();
+        shrinkTail();
+        storeCounters();
+    });
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/file/map_geometry.h"
 #include "engine/file/page.h"
@@ -11,7 +12,7 @@ namespace engine {
 class DiskPageManager;
 
 // Which pages of a database file are in use: hands out page numbers, takes them back, grows and
-// shrinks the file. The state is on disk only — PFS pages (one bit per page, 1 = used) and EAM
+// shrinks the file. The state is on disk — PFS pages (one bit per page, 1 = used) and EAM
 // pages (two bits per extent; the high bit set = every page of the extent used) at the positions
 // of MapGeometry, plus TotalPageCount and LastUsedPageNo of the header. Map pages never pass
 // through the page cache and are never encrypted; every change reaches the file before the
@@ -20,6 +21,9 @@ class DiskPageManager;
 // A fresh file has no pages; the first allocation grows it to 6 pages: PFS page 0, EAM page 1,
 // page 2 handed out, pages 3..5 free. The file grows by GrowStep pages at a time and shrinks
 // only in whole steps, and never ends with a map page.
+//
+// Map pages read are kept for the rest of the call, and across calls while this process alone
+// writes the file (DiskPageManager::isSoleWriter); every change is written through at once.
 class DatabaseFreeSpaceManager {
 public:
     // Works on the open file of `pages`, whose header gives the geometry.
@@ -46,6 +50,9 @@ public:
     // position holds another page type.
     bool isPageUsed(PageNo page);
 
+    // The file was cut to `first` pages: map pages kept from beyond are gone.
+    void forgetMapPagesFrom(std::int64_t first);
+
     // Pages added per growth: max(TotalPageCount ÷ 10, pages per extent), 6 for an empty file.
     std::int32_t growStep() const;
     const MapGeometry& geometry() const { return geometry_; }
@@ -58,7 +65,15 @@ private:
     void reloadCounters();
     void storeCounters();
 
-    Page readMapPage(std::int64_t pageNo, PageType expected, std::int32_t wrongTypeCode);
+    // Drops the kept map pages unless this process alone writes the file.
+    void startCall();
+    // Runs one public operation on map pages that stay true to the file: kept pages are
+    // dropped first (unless nobody else can have changed them) and when the operation fails.
+    template <class Work>
+    auto keepingMapsTrue(Work work);
+    // Map page `pageNo`, kept or read now. Throws EngineError(wrongTypeCode, "Wrong page
+    // type. Found '%s', but expecting: '%s'") when it is not of type `expected`.
+    Page& readMapPage(std::int64_t pageNo, PageType expected, std::int32_t wrongTypeCode);
     void writeFreshMapPage(std::int64_t pageNo, PageType type);
     bool usedBit(std::int64_t page, std::int64_t lastUsed);
 
@@ -75,6 +90,7 @@ private:
     MapGeometry geometry_;
     std::int64_t totalPageCount_ = 0;
     std::int64_t lastUsedPageNo_ = -1;
+    std::unordered_map<std::int64_t, Page> maps_;   // page number -> map page as in the file
 };
 
 } // namespace engine

@@ -121,6 +121,9 @@ SessionId DiskDatabaseData::connectSession(SessionConnection& session)
             id = sessionsFile_->takeSessionSlot();
         } else if (!holdsAllSlots_) {
             holdsAllSlots_ = sessionsFile_->tryLockAllSlots();
+            // Holding every slot, this process is the only one that can resize the file.
+            if (holdsAllSlots_)
+                pages_->setSoleWriter(true);
             if (!holdsAllSlots_ && !pages_->isReadOnly()) {
                 // Sessions of another process use the file: from now on it is only read.
                 bool needsRepair = false;

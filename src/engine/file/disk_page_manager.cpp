@@ -177,8 +177,15 @@ OpenResult DiskPageManager::openDatabaseFile(const std::string& name, const Pass
     return result;
 }
 
+void DiskPageManager::setSoleWriter(bool sole)
+{
+    soleWriter_ = sole;
+    file_.setMappedReads(sole);
+}
+
 void DiskPageManager::closeDatabaseFile()
 {
+    soleWriter_ = false;
     freeSpace_.reset();
     discardAllPages();
     databaseLockCount_ = 0;
@@ -231,16 +238,29 @@ bool DiskPageManager::encryptsPage(const Page& page) const
 bool DiskPageManager::readPage(Page& page)
 {
     const std::int64_t offset = pageOffset(page.pageNo());
-    if (!page.hasBuffer())
-        page.allocateAndInitialise(static_cast<std::size_t>(pageSize()));
-    readScratch_.resize(static_cast<std::size_t>(pageSize()));
-    const bool ok = file_.readBuffer(readScratch_, offset);
+    const auto size = static_cast<std::size_t>(pageSize());
     page.setReadFromDisk(true);
+    bool ok = false;
+    if (page.hasBuffer()) {
+        // Read aside, so that a failed read leaves the buffer as it was.
+        readScratch_.resize(size);
+        ok = file_.readBuffer(readScratch_, offset);
+        if (ok)
+            std::copy(readScratch_.begin(), readScratch_.end(), page.bytes().begin());
+    } else {
+        std::vector<std::byte> spare = takeSpareBuffer();
+        if (spare.size() >= size)
+            page.adoptBuffer(std::move(spare), size);
+        else
+            page.allocateAndInitialise(size);
+        ok = file_.readBuffer(page.bytes(), offset);
+        if (!ok)
+            page.allocateAndInitialise(size);
+    }
     if (!ok) {
         page.setVersion(kFreedPageVersion);
         return false;
     }
-    std::copy(readScratch_.begin(), readScratch_.end(), page.bytes().begin());
     if (encryptsPage(page)) {
         const PageHeader header = page.header();
         cipher(false, header.cryptoAlgorithm, page.data());
@@ -411,6 +431,8 @@ void DiskPageManager::shrinkFile(std::int32_t count)
         return;
     header_.totalPageCount -= count;
     file_.setSize(file_.getSize() - static_cast<std::int64_t>(count) * pageSize());
+    if (freeSpace_)
+        freeSpace_->forgetMapPagesFrom(header_.totalPageCount);
     writeHeader();
 }
 
@@ -456,6 +478,14 @@ Page& DiskPageManager::getPage(SessionId session, PageNo pageNo, bool checkVersi
 {
     freeSpace().checkNotMapPage(pageNo);
     return PageManager::getPage(session, pageNo, checkVersion, expectedType);
+}
+
+std::optional<std::span<const std::byte>> DiskPageManager::viewStoredPage(PageNo pageNo)
+{
+    freeSpace().checkNotMapPage(pageNo);
+    if (!soleWriter_ || isEncrypted())
+        return std::nullopt;
+    return file_.mappedView(pageOffset(pageNo), static_cast<std::size_t>(pageSize()));
 }
 
 void DiskPageManager::deletePage(SessionId session, PageNo pageNo)

@@ -94,6 +94,11 @@ public:
     void closeDatabaseFile();
 
     bool isOpen() const { return file_.isOpen(); }
+    // Told by the database object once this process holds every session slot or the file
+    // exclusively: no other process can change the file then, so reads may come from a
+    // mapping of it and the allocation maps may be kept in memory. Off after closing.
+    void setSoleWriter(bool sole);
+    bool isSoleWriter() const { return soleWriter_; }
     const std::string& fileName() const { return file_.fileName(); }
     bool isReadOnly() const { return readOnly_; }
     bool isMultiUser() const { return multiUser_; }
@@ -120,8 +125,9 @@ public:
     // File offset of page `pageNo`. Throws 10471 "Invalid PageNo = %d" for a negative number.
     std::int64_t pageOffset(PageNo pageNo) const;
     // Reads the whole page (decrypting and checking its data on an encrypted file, unless it is
-    // a map page). A failed read returns false and leaves the buffer as it was, but version
-    // 0x7FFFFFFF. Throws 30446 "Decrypt page error. Check CRC failed. PageNo: %d".
+    // a map page). A failed read returns false and leaves the buffer as it was (a page without
+    // one gets a fresh one), but version 0x7FFFFFFF. Throws 30446 "Decrypt page error. Check
+    // CRC failed. PageNo: %d".
     bool readPage(Page& page) override;
     // Advances the page's version (0x7FFFFFFC is followed by 0) and writes the whole page,
     // encrypting its data area on the way on an encrypted file (not for map pages or pages
@@ -205,6 +211,9 @@ public:
                   std::optional<PageType> expectedType) override;
     // As PageManager::deletePage, refusing map pages (30434).
     void deletePage(SessionId session, PageNo pageNo) override;
+    // While this process alone writes the file and it is not encrypted, the page in the
+    // mapping of the file (refusing map pages with 30434 first).
+    std::optional<std::span<const std::byte>> viewStoredPage(PageNo pageNo) override;
     // When the session changed anything: under the database lock (20213 "Database is locked")
     // marks the header "committing" (DatabaseState 1), writes the session's pages, then counts
     // the change and marks it consistent again. A process dying in between leaves state 1,
@@ -234,6 +243,7 @@ private:
     bool multiUser_ = false;
     bool exclusive_ = false;
     bool readOnly_ = false;
+    bool soleWriter_ = false;
     RetryPolicy lockRetry_;
     std::unique_ptr<DatabaseFreeSpaceManager> freeSpace_;
     DiskTablePagesCacheManager tablePagesCache_;

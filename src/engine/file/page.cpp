@@ -12,6 +12,18 @@ void Page::allocateAndInitialise(std::size_t pageSize)
     setHeader(PageHeader{});
 }
 
+void Page::adoptBuffer(std::vector<std::byte> buffer, std::size_t pageSize)
+{
+    buffer_ = std::move(buffer);
+    pageSize_ = pageSize;
+}
+
+std::vector<std::byte> Page::releaseBuffer()
+{
+    pageSize_ = 0;
+    return std::move(buffer_);
+}
+
 void Page::freeBuffer()
 {
     buffer_.clear();

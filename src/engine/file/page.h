@@ -30,6 +30,11 @@ public:
     // Gives the page a buffer of `pageSize` zero bytes whose header holds the values of a fresh
     // page: "ABSP", version 0, type 0, no next page, table id −1.
     void allocateAndInitialise(std::size_t pageSize);
+    // Takes `buffer` (at least `pageSize` bytes, its content left as it is) as the page's
+    // buffer, for a page that is about to be read.
+    void adoptBuffer(std::vector<std::byte> buffer, std::size_t pageSize);
+    // Hands the buffer over for reuse; the page has none afterwards.
+    std::vector<std::byte> releaseBuffer();
     void freeBuffer();
     // Enlarges the buffer to `newSize` bytes, keeping its contents. Throws 20038 "Invalid page
     // buffer. Buffer is Nil" without a buffer, 20039 "Invalid page modification" when `newSize`

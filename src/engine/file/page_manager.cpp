@@ -113,7 +113,26 @@ Page& PageManager::getPage(SessionId session, PageNo pageNo, bool checkVersion,
         throw EngineError(20090, "Page is used by other session");
     page->setSession(session);
     page->pin();
+    if (page->list() == &cache_)
+        ++pinnedCachedPages_;
     return *page;
+}
+
+PageManager::PageRead PageManager::peekPage(SessionId session, PageNo pageNo)
+{
+    requireValidSession(session);
+    const SessionPages* own = findSessionPages(session);
+    if (!(own && own->dirty.find(pageNo)) && !cache_.find(pageNo)) {
+        if (const auto stored = viewStoredPage(pageNo))
+            return {nullptr, *stored};
+    }
+    Page& page = getPage(session, pageNo, true, std::nullopt);
+    return {&page, page.bytes()};
+}
+
+std::optional<std::span<const std::byte>> PageManager::viewStoredPage(PageNo)
+{
+    return std::nullopt;
 }
 
 Page& PageManager::addPage(SessionId session, PageType type)
@@ -137,6 +156,8 @@ Page& PageManager::addPage(SessionId session, PageType type)
 
 void PageManager::releasePage(Page& page)
 {
+    if (page.list() == &cache_)
+        --pinnedCachedPages_;
     page.unpin();
     if (page.useCount() > 0)
         return;
@@ -160,8 +181,11 @@ void PageManager::evictOneIfOverCapacity()
     if (cache_.size() <= cacheCapacity_)
         return;
     const Page* oldest = cache_.leastRecentlyUsed();
-    if (oldest && oldest->useCount() == 0)
-        cache_.remove(oldest->pageNo());
+    if (oldest && oldest->useCount() == 0) {
+        const std::unique_ptr<Page> evicted = cache_.remove(oldest->pageNo());
+        if (spareBuffer_.empty())
+            spareBuffer_ = evicted->releaseBuffer();
+    }
 }
 
 void PageManager::deletePage(SessionId session, PageNo pageNo)
@@ -198,9 +222,13 @@ void PageManager::cacheWrittenPage(std::unique_ptr<Page> page)
 
 void PageManager::checkCommittable(SessionId session) const
 {
-    for (const Page* p : cache_.pages()) {
-        if (p->session() == session && p->useCount() > 0)
-            throw EngineError(20152, "Some session pages not released");
+    // Pages stay in their list while pinned, so without a pinned cached page there is nothing
+    // to look for.
+    if (pinnedCachedPages_ > 0) {
+        for (const Page* p : cache_.pages()) {
+            if (p->session() == session && p->useCount() > 0)
+                throw EngineError(20152, "Some session pages not released");
+        }
     }
     if (const SessionPages* own = findSessionPages(session)) {
         for (const Page* p : own->dirty.pages()) {
@@ -265,11 +293,13 @@ void PageManager::freePages()
             throw EngineError(20097, "Cannot free non-commited pages");
     }
     cache_.clear();
+    pinnedCachedPages_ = 0;
 }
 
 void PageManager::discardAllPages() noexcept
 {
     cache_.clear();
+    pinnedCachedPages_ = 0;
     sessions_.clear();
 }
 

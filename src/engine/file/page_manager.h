@@ -62,6 +62,17 @@ public:
     virtual Page& getPage(SessionId session, PageNo pageNo, bool checkVersion,
                           std::optional<PageType> expectedType);
 
+    // Page `pageNo` for reading only. When the session's own set or the shared cache holds it,
+    // it is pinned as by getPage (`page` names it, to be released). Otherwise, when the derived
+    // class can show the stored page in place (viewStoredPage), its bytes come with no page
+    // object: nothing is read, nothing enters the cache, nothing is to be released. Otherwise
+    // as getPage. Throws as getPage.
+    struct PageRead {
+        Page* page = nullptr;
+        std::span<const std::byte> bytes;
+    };
+    PageRead peekPage(SessionId session, PageNo pageNo);
+
     // Returns a new page pinned for `session`: a fresh number (assignPageNumber), a zero data
     // area, type `type`, a random version; it joins the session's dirty and added sets.
     // Throws 20186; 20064 "Invalid page number" when no number could be assigned.
@@ -116,6 +127,9 @@ protected:
     virtual void assignPageNumber(Page& page) = 0;
     // Marks the page free in the file.
     virtual void freePageNumber(PageNo pageNo) = 0;
+    // The stored bytes of page `pageNo` in place, when they can be shown without reading;
+    // nullopt here.
+    virtual std::optional<std::span<const std::byte>> viewStoredPage(PageNo pageNo);
     // Checks done before a session commit writes anything (see commitSession).
     void checkCommittable(SessionId session) const;
     // Steps of commitSession after checkCommittable: deleted pages, then dirty pages.
@@ -124,6 +138,9 @@ protected:
     void discardAllPages() noexcept;
     // A random number in [low, high] from the manager's own generator.
     std::int32_t randomInRange(std::int32_t low, std::int32_t high);
+    // The buffer of a page evicted from the cache, for the next page read; empty when there
+    // is none. Saves allocating and clearing a buffer for every page read into a full cache.
+    std::vector<std::byte> takeSpareBuffer() { return std::move(spareBuffer_); }
 
 private:
     struct SessionPages {
@@ -146,6 +163,8 @@ private:
     std::int32_t pageSize_ = 0;
     std::size_t cacheCapacity_;
     SortedPageList cache_;
+    std::size_t pinnedCachedPages_ = 0;   // pins held on pages of the shared cache
+    std::vector<std::byte> spareBuffer_;
     std::map<std::int32_t, SessionPages> sessions_;
     std::mt19937 random_;
 };

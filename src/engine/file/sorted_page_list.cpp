@@ -6,58 +6,61 @@
 
 namespace engine {
 
-std::vector<SortedPageList::Entry>::const_iterator SortedPageList::lowerBound(PageNo pageNo) const
+void SortedPageList::linkAsNewest(Entry& e)
 {
-    return std::lower_bound(entries_.begin(), entries_.end(), pageNo,
-                            [](const Entry& e, PageNo n) { return e.page->pageNo() < n; });
+    e.older = newest_;
+    e.newer = nullptr;
+    if (newest_)
+        newest_->newer = &e;
+    else
+        oldest_ = &e;
+    newest_ = &e;
 }
 
-std::vector<SortedPageList::Entry>::iterator SortedPageList::lowerBound(PageNo pageNo)
+void SortedPageList::unlink(Entry& e)
 {
-    return std::lower_bound(entries_.begin(), entries_.end(), pageNo,
-                            [](const Entry& e, PageNo n) { return e.page->pageNo() < n; });
-}
-
-void SortedPageList::reserveForOneMore()
-{
-    if (entries_.size() < entries_.capacity())
-        return;
-    entries_.reserve(entries_.capacity() + growStep_);
-    growStep_ = std::min<std::size_t>(growStep_ * 2, 10000);
+    (e.older ? e.older->newer : oldest_) = e.newer;
+    (e.newer ? e.newer->older : newest_) = e.older;
+    e.older = e.newer = nullptr;
 }
 
 Page& SortedPageList::insert(std::unique_ptr<Page> page)
 {
-    reserveForOneMore();
     Page& p = *page;
     p.setList(this);
-    entries_.insert(lowerBound(p.pageNo()), Entry{std::move(page), nextStamp_++});
+    Entry& e = entries_[p.pageNo().value()];
+    e.page = std::move(page);
+    linkAsNewest(e);
     return p;
 }
 
 Page* SortedPageList::find(PageNo pageNo) const
 {
-    const auto it = lowerBound(pageNo);
-    return it != entries_.end() && it->page->pageNo() == pageNo ? it->page.get() : nullptr;
+    const auto it = entries_.find(pageNo.value());
+    return it == entries_.end() ? nullptr : it->second.page.get();
 }
 
 void SortedPageList::touch(PageNo pageNo)
 {
-    const auto it = lowerBound(pageNo);
-    if (it == entries_.end() || it->page->pageNo() != pageNo)
+    const auto it = entries_.find(pageNo.value());
+    if (it == entries_.end())
         throw EngineError(20167, "Page not found");
-    it->stamp = nextStamp_++;
+    if (newest_ == &it->second)
+        return;
+    unlink(it->second);
+    linkAsNewest(it->second);
 }
 
 std::unique_ptr<Page> SortedPageList::remove(PageNo pageNo)
 {
     if (entries_.empty())
         throw EngineError(20165, "TSortedPageList.Delete - no elements in array!");
-    const auto it = lowerBound(pageNo);
-    if (it == entries_.end() || it->page->pageNo() != pageNo)
+    const auto it = entries_.find(pageNo.value());
+    if (it == entries_.end())
         throw EngineError(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d",
                           pageNo.value(), entries_.size());
-    std::unique_ptr<Page> page = std::move(it->page);
+    unlink(it->second);
+    std::unique_ptr<Page> page = std::move(it->second.page);
     entries_.erase(it);
     page->setList(nullptr);
     return page;
@@ -65,23 +68,23 @@ std::unique_ptr<Page> SortedPageList::remove(PageNo pageNo)
 
 Page* SortedPageList::leastRecentlyUsed() const
 {
-    const auto it = std::min_element(entries_.begin(), entries_.end(),
-                                     [](const Entry& a, const Entry& b) { return a.stamp < b.stamp; });
-    return it == entries_.end() ? nullptr : it->page.get();
+    return oldest_ ? oldest_->page.get() : nullptr;
 }
 
 std::vector<Page*> SortedPageList::pages() const
 {
     std::vector<Page*> out;
     out.reserve(entries_.size());
-    for (const Entry& e : entries_)
+    for (const auto& [number, e] : entries_)
         out.push_back(e.page.get());
+    std::sort(out.begin(), out.end(), [](const Page* a, const Page* b) { return a->pageNo() < b->pageNo(); });
     return out;
 }
 
 void SortedPageList::clear()
 {
     entries_.clear();
+    oldest_ = newest_ = nullptr;
 }
 
 } // namespace engine

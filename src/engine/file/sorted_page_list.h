@@ -3,15 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/file/page.h"
 
 namespace engine {
 
-// Owns a set of page objects kept sorted by page number (binary search), each with a use stamp
-// from a running counter: inserting or touching an entry gives it the next stamp, so the entry
-// with the smallest stamp is the least recently used. Pages in the list point back to it.
+// Owns a set of page objects found by page number, in use order: inserting or touching an
+// entry makes it the most recently used, so the first entry in use order is the least recently
+// used. Pages in the list point back to it.
+//
+// Finding, inserting, touching, removing and naming the least recently used page take constant
+// time whatever the size (a hash by page number, and a chain through the entries in use
+// order), so a full cache costs no more per page than an empty one.
 class SortedPageList {
 public:
     SortedPageList() = default;
@@ -40,16 +45,17 @@ public:
 private:
     struct Entry {
         std::unique_ptr<Page> page;
-        std::uint64_t stamp;
+        Entry* older = nullptr;   // neighbours in use order
+        Entry* newer = nullptr;
     };
 
-    std::vector<Entry>::const_iterator lowerBound(PageNo pageNo) const;
-    std::vector<Entry>::iterator lowerBound(PageNo pageNo);
-    void reserveForOneMore();
+    void linkAsNewest(Entry& e);
+    void unlink(Entry& e);
 
-    std::vector<Entry> entries_;
-    std::uint64_t nextStamp_ = 0;
-    std::size_t growStep_ = 1000;   // storage grows by 1000, 2000, 4000 ... up to 10000 entries
+    // Entries do not move once made, so the use-order chain can point at them.
+    std::unordered_map<std::int32_t, Entry> entries_;
+    Entry* oldest_ = nullptr;
+    Entry* newest_ = nullptr;
 };
 
 } // namespace engine

@@ -72,7 +72,7 @@ BlobReference BlobStorage::writeSmall(const StoredBlob& value)
 
 StoredBlob BlobStorage::readSmall(BlobReference ref)
 {
-    const PageHandle page = pages_.getPage(ref.pageNo);
+    const PageHandle page = pages_.peekPage(ref.pageNo);
     const SmallBlobPage items(page.data());
     const auto item = items.find(ref.id);
     if (!item)

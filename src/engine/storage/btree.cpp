@@ -166,7 +166,7 @@ bool BTree::next(KeyPath& path)
         throw EngineError(errc::IndexInvalidPosition, "Index error: invalid position");
     KeyPath moved = path;
     for (std::int64_t steps = 0;; ++steps) {
-        if (steps > ctx_.walkLimit())
+        if (ctx_.walkTooLong(steps))
             circular(moved.leaf().pageNo, moved.leaf().entry);
         int l = moved.depth() - 1;
         while (l >= 0 && moved[l].entry >= moved[l].entryCount - 1)
@@ -198,7 +198,7 @@ bool BTree::prior(KeyPath& path)
         throw EngineError(errc::IndexInvalidPosition, "Index error: invalid position");
     KeyPath moved = path;
     for (std::int64_t steps = 0;; ++steps) {
-        if (steps > ctx_.walkLimit())
+        if (ctx_.walkTooLong(steps))
             circular(moved.leaf().pageNo, moved.leaf().entry);
         int l = moved.depth() - 1;
         while (l >= 0 && moved[l].entry <= 0)
@@ -239,7 +239,7 @@ std::int64_t BTree::numberOf(const KeyPath& path)
     std::int64_t number = path.leaf().entry + 1;
     std::int32_t pageNo = ctx_.open(path.leaf().pageNo).prevPage();
     for (std::int64_t steps = 0; pageNo != -1; ++steps) {
-        if (steps > ctx_.walkLimit())
+        if (ctx_.walkTooLong(steps))
             circular(pageNo, 0);
         const BTreePage page = ctx_.open(pageNo);
         number += page.entryCount();
@@ -263,7 +263,7 @@ std::pair<BTreePage, int> BTree::entryOfNumber(std::int64_t n)
         before += page.entryCount();
         if (page.nextPage() == -1)
             throw EngineError(errc::IndexRecNoTooLarge, "Cannot set RecNo greater than RecordCount");
-        if (steps > ctx_.walkLimit())
+        if (ctx_.walkTooLong(steps))
             circular(page.pageNo(), 0);
         page = ctx_.open(page.nextPage());
     }

@@ -45,7 +45,7 @@ std::optional<std::pair<BTreePage, int>> BTreeContext::firstEntryUnder(std::int3
     for (std::int64_t steps = 0; page.entryCount() == 0; ++steps) {
         if (page.nextPage() == -1)
             return std::nullopt;
-        if (steps > walkLimit())
+        if (walkTooLong(steps))
             throw EngineError(errc::IndexCircularLinks, "Index integrity error. Circular links. PageNo=%d EntryNo=%d",
                               page.pageNo(), 0);
         page = open(page.nextPage());
@@ -90,6 +90,13 @@ std::int32_t BTreeContext::lastLeaf() const
     return page.pageNo();
 }
 
-std::int64_t BTreeContext::walkLimit() const { return static_cast<std::int64_t>(store_.totalPageCount()) + 1; }
+bool BTreeContext::walkTooLong(std::int64_t steps) const
+{
+    if (steps <= walkLimit_)
+        return false;
+    if (walkLimit_ == 0)
+        walkLimit_ = static_cast<std::int64_t>(store_.totalPageCount()) + 1;
+    return steps > walkLimit_;
+}
 
 } // namespace engine

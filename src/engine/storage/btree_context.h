@@ -44,8 +44,10 @@ public:
     std::int32_t firstLeaf() const;
     std::int32_t lastLeaf() const;
 
-    // A bound for walks along page links: a walk longer than this is a cycle.
-    std::int64_t walkLimit() const;
+    // True when a walk along page links has taken more `steps` than the file has pages, so it
+    // must be going round a cycle. The page count is asked for once per context, and only when
+    // a walk gets that long: most walks take a step or two.
+    bool walkTooLong(std::int64_t steps) const;
 
 private:
     // The leaf and entry index holding the first entry under `pageNo`, if any.
@@ -54,6 +56,7 @@ private:
     PageStore& store_;
     const BTreeKeyRef& keys_;
     std::int32_t root_;
+    mutable std::int64_t walkLimit_ = 0;   // 0 until the page count was asked for
 };
 
 } // namespace engine

@@ -32,15 +32,12 @@ std::array<std::byte, 2> valueRef(int value)
 
 PageFullness PageFullness::recordPages(int recordsPerPage)
 {
-    return {[recordsPerPage](int value, int need) { return value + need <= recordsPerPage; },
-            [recordsPerPage](int value) { return value > 0 && value <= recordsPerPage; }};
+    return {.roomBelow = recordsPerPage + 1, .mostValue = recordsPerPage};
 }
 
 PageFullness PageFullness::blobPages(int pageDataSize)
 {
-    const int limit = pageDataSize - 2;
-    return {[limit](int value, int need) { return value + need < limit; },
-            [limit](int value) { return value > 0 && value <= limit; }};
+    return {.roomBelow = pageDataSize - 2, .mostValue = pageDataSize - 2};
 }
 
 BTreePageIndex::BTreePageIndex(PageStore& store, std::int32_t rootPageNo, PageFullness fullness)

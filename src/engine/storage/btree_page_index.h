@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "engine/storage/btree.h"
@@ -11,10 +10,13 @@ namespace engine {
 
 // When a page listed in a page index has room, as the index's owner counts it.
 struct PageFullness {
+    int roomBelow = 0;   // a page can take `need` more while value + need stays below this
+    int mostValue = 0;   // the largest value a page may reach
+
     // True when a page whose value is `value` can take `need` more (FindWithSpace).
-    std::function<bool(int value, int need)> hasRoom;
+    bool hasRoom(int value, int need) const { return value + need < roomBelow; }
     // True when `value` is an acceptable value after an Add (a page may become exactly full).
-    std::function<bool(int value)> fits;
+    bool fits(int value) const { return value > 0 && value <= mostValue; }
 
     // Record page index: the value counts records; room while value < recordsPerPage.
     static PageFullness recordPages(int recordsPerPage);

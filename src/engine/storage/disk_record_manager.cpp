@@ -64,6 +64,14 @@ PageHandle DiskRecordManager::readRecordPage(PageStore& pages, std::int32_t page
     return page;
 }
 
+PageHandle DiskRecordManager::peekRecordPage(PageStore& pages, std::int32_t pageNo)
+{
+    PageHandle page = pages.peekPage(pageNo);
+    if (!isValidRecordPage(page))
+        page.release();
+    return page;
+}
+
 std::int32_t DiskRecordManager::createPageIndex(PageStore& pages)
 {
     BTreePageIndex index = pageIndex(pages);
@@ -166,7 +174,7 @@ Result DiskRecordManager::firstRecord(PageStore& pages, NavigationRequest& reque
     if (!path)
         return Result::Eof;
     const std::int32_t pageNo = index.key(*path);
-    const PageHandle page = readRecordPage(pages, pageNo);
+    const PageHandle page = peekRecordPage(pages, pageNo);
     if (!page)
         return Result::NotFound;
     const int slot = view(page).firstOccupiedAfter(SmallRecordPage::kNone);
@@ -182,7 +190,7 @@ Result DiskRecordManager::lastRecord(PageStore& pages, NavigationRequest& reques
     const auto path = index.last();
     if (!path)
         return Result::Bof;
-    const PageHandle page = readRecordPage(pages, index.key(*path));
+    const PageHandle page = peekRecordPage(pages, index.key(*path));
     if (!page)
         return Result::NotFound;
     const int slot = view(page).lastOccupiedBefore(recordsPerPage_);
@@ -195,7 +203,7 @@ Result DiskRecordManager::next(PageStore& pages, NavigationRequest& request)
 {
     const std::int32_t pageNo = request.rowId.pageNo;
     {
-        const PageHandle page = readRecordPage(pages, pageNo);
+        const PageHandle page = peekRecordPage(pages, pageNo);
         if (!page)
             return Result::Eof;
         const int slot = view(page).firstOccupiedAfter(request.rowId.slot);
@@ -209,7 +217,7 @@ Result DiskRecordManager::next(PageStore& pages, NavigationRequest& request)
     if (!index.next(*path))
         return Result::Eof;
     const std::int32_t nextPageNo = index.key(*path);
-    const PageHandle page = readRecordPage(pages, nextPageNo);
+    const PageHandle page = peekRecordPage(pages, nextPageNo);
     if (!page)
         return Result::NotFound;
     const int slot = view(page).firstOccupiedAfter(SmallRecordPage::kNone);
@@ -223,7 +231,7 @@ Result DiskRecordManager::prior(PageStore& pages, NavigationRequest& request)
 {
     const std::int32_t pageNo = request.rowId.pageNo;
     {
-        const PageHandle page = readRecordPage(pages, pageNo);
+        const PageHandle page = peekRecordPage(pages, pageNo);
         if (!page)
             return lastRecord(pages, request);
         const int slot = view(page).lastOccupiedBefore(request.rowId.slot);
@@ -236,7 +244,7 @@ Result DiskRecordManager::prior(PageStore& pages, NavigationRequest& request)
         throw EngineError(errc::RecordPageNotIndexed, "Invalid page number");
     if (!index.prior(*path))
         return Result::Bof;
-    const PageHandle page = readRecordPage(pages, index.key(*path));
+    const PageHandle page = peekRecordPage(pages, index.key(*path));
     if (!page)
         return Result::NotFound;
     const int slot = view(page).lastOccupiedBefore(recordsPerPage_);
@@ -249,7 +257,7 @@ Result DiskRecordManager::current(PageStore& pages, NavigationRequest& request)
 {
     if (request.rowId.slot >= recordsPerPage_)
         return Result::NotFound;
-    const PageHandle page = readRecordPage(pages, request.rowId.pageNo);
+    const PageHandle page = peekRecordPage(pages, request.rowId.pageNo);
     if (!page || !view(page).isOccupied(request.rowId.slot))
         return Result::NotFound;
     return found(request, page, request.rowId.slot);
@@ -313,7 +321,7 @@ std::int64_t DiskRecordManager::recordNumber(PageStore& pages, RowId rowId)
         before += value;
         return true;
     });
-    const PageHandle page = readRecordPage(pages, rowId.pageNo);
+    const PageHandle page = peekRecordPage(pages, rowId.pageNo);
     if (page)
         before += view(page).occupiedBefore(rowId.slot);
     return before + 1;
@@ -328,7 +336,7 @@ RowId DiskRecordManager::rowIdOfNumber(PageStore& pages, std::int64_t number)
             before += value;
             return true;
         }
-        const PageHandle page = readRecordPage(pages, pageNo);
+        const PageHandle page = peekRecordPage(pages, pageNo);
         const int slot = page ? view(page).nthOccupied(static_cast<int>(number - 1 - before))
                               : SmallRecordPage::kNone;
         if (slot == SmallRecordPage::kNone)

@@ -101,6 +101,8 @@ private:
 
     // The record page `pageNo` when it is one of this table's (as the page test decides).
     PageHandle readRecordPage(PageStore& pages, std::int32_t pageNo);
+    // The same for reading records off it at once (PageStore::peekPage).
+    PageHandle peekRecordPage(PageStore& pages, std::int32_t pageNo);
     // Copies slot `slot` of `page` into the request and marks it found.
     NavigationRequest::Result found(NavigationRequest& request, const PageHandle& page, int slot);
     NavigationRequest::Result firstRecord(PageStore& pages, NavigationRequest& request);

@@ -101,6 +101,14 @@ void DiskTableData::createStructures(std::int32_t sessionId)
 
 void DiskTableData::loadHeader(const TableHeader& h)
 {
+    forgetPositions();
+    refreshHeader(h);
+}
+
+void DiskTableData::refreshHeader(const TableHeader& h)
+{
+    if (h.recordCount != records_->recordCount() || h.updateCount != records_->updateCount())
+        forgetPositions();
     records_->setCounters(h.recordCount, h.updateCount);
     for (std::size_t i = 0; i < lastAutoinc_.size() && i < h.lastAutoincValues.size(); ++i)
         lastAutoinc_[i] = h.lastAutoincValues[i];
@@ -111,19 +119,48 @@ TableHeader DiskTableData::header() const
     return TableHeader{lastAutoinc_, records_->updateCount(), records_->recordCount()};
 }
 
+std::span<std::byte> DiskTableData::spareRecord()
+{
+    spare_.resize(static_cast<std::size_t>(layout_->memoryRecordSize()));
+    return spare_;
+}
+
+void DiskTableData::takeSpareRecord(TableCursor& c)
+{
+    if (!c.record.empty())
+        blobs_->releaseRecord(c.record, false);
+    std::swap(c.record, spare_);
+}
+
 DiskTableData::Result DiskTableData::readInto(TableCursor& c, PageStore& pages, RowId row)
 {
-    std::vector<std::byte> buffer(static_cast<std::size_t>(layout_->memoryRecordSize()));
-    NavigationRequest q{.mode = Mode::Current, .rowId = row, .record = buffer};
+    NavigationRequest q{.mode = Mode::Current, .rowId = row, .record = spareRecord()};
     const Result r = records_->get(pages, q);
     if (r != Result::Found)
         return r;
-    if (!c.record.empty())
-        blobs_->releaseRecord(c.record, false);
-    c.record = std::move(buffer);
+    takeSpareRecord(c);
     c.rowId = row;
     c.bof = c.eof = false;
     return Result::Found;
+}
+
+DiskTableData::Result DiskTableData::readEntry(TableCursor& c, PageStore& pages, BTreeRecordIndex& idx,
+                                               const KeyPath& path)
+{
+    const RowId row = idx.rowIdAt(path);
+    const Result r = readInto(c, pages, row);
+    if (r == Result::Found)
+        c.position = IndexPositionCache{idx.definition().objectId, row, records_->updateCount(), generation_, path};
+    return r;
+}
+
+std::optional<KeyPath> DiskTableData::cachedPosition(const TableCursor& c, const BTreeRecordIndex& idx) const
+{
+    const auto& p = c.position;
+    if (!p || p->indexId != idx.definition().objectId || p->rowId != c.rowId ||
+        p->updateCount != records_->updateCount() || p->generation != generation_)
+        return std::nullopt;
+    return p->path;
 }
 
 DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
@@ -134,13 +171,10 @@ DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
     if (records_->recordCount() == 0)
         return Result::Eof;
     if (c.activeIndex < 0) {
-        std::vector<std::byte> buffer(static_cast<std::size_t>(layout_->memoryRecordSize()));
-        NavigationRequest q{.mode = mode, .rowId = c.rowId, .record = buffer, .bof = c.bof, .eof = c.eof};
+        NavigationRequest q{.mode = mode, .rowId = c.rowId, .record = spareRecord(), .bof = c.bof, .eof = c.eof};
         const Result r = records_->get(pages, q);
         if (r == Result::Found) {
-            if (!c.record.empty())
-                blobs_->releaseRecord(c.record, false);
-            c.record = std::move(buffer);
+            takeSpareRecord(c);
             c.rowId = q.rowId;
             c.bof = c.eof = false;
         } else if (r == Result::Bof) {
@@ -163,10 +197,12 @@ DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
             return Result::Eof;
         path = idx.last();
     } else {
-        std::vector<std::byte> probe(static_cast<std::size_t>(layout_->memoryRecordSize()));
+        const std::span<std::byte> probe = spareRecord();
         NavigationRequest q{.mode = Mode::Current, .rowId = c.rowId, .record = probe};
         if (records_->get(pages, q) == Result::Found) {
-            path = idx.findEntry(probe, c.rowId);
+            path = cachedPosition(c, idx);
+            if (!path)
+                path = idx.findEntry(probe, c.rowId);
             if (!path)
                 return Result::NotFound;
             if (!(forward ? idx.next(*path) : idx.prior(*path)))
@@ -182,7 +218,7 @@ DiskTableData::Result DiskTableData::getRecord(TableCursor& c, Mode mode)
         (forward ? c.eof : c.bof) = true;
         return forward ? Result::Eof : Result::Bof;
     }
-    return readInto(c, pages, idx.rowIdAt(*path));
+    return readEntry(c, pages, idx, *path);
 }
 
 std::int64_t DiskTableData::recNo(TableCursor& c)
@@ -229,7 +265,7 @@ bool DiskTableData::keySearch(TableCursor& c, std::span<const std::byte> keyReco
     const auto path = idx.seek(key, condition, SeekDirection::Forward);
     if (!path)
         return false;
-    return readInto(c, pages, idx.rowIdAt(*path)) == Result::Found;
+    return readEntry(c, pages, idx, *path) == Result::Found;
 }
 
 bool DiskTableData::sameStored(std::span<const std::byte> a, std::span<const std::byte> b) const
@@ -293,6 +329,12 @@ void DiskTableData::checkConstraints(PageStore& pages, std::span<const std::byte
     engine::checkConstraints(meta_, subject);
 }
 
+void DiskTableData::rollBack(std::int32_t sessionId)
+{
+    forgetPositions();
+    files_.rollback(sessionId);
+}
+
 void DiskTableData::finishChange(TableCursor& c)
 {
     files_.saveHeader(c.sessionId, header());
@@ -327,7 +369,7 @@ int DiskTableData::insert(TableCursor& c)
     } catch (const EngineError& e) {
         lastAutoinc_ = counters;
         c.lastError = e.what();
-        files_.rollback(c.sessionId);
+        rollBack(c.sessionId);
         return table_result::InsertFailed;
     }
     return table_result::Done;
@@ -360,7 +402,7 @@ int DiskTableData::update(TableCursor& c, std::span<const std::byte> original)
         }
         blobs_->storeModified(pages, c.record);
         if (!records_->update(pages, c.record, c.rowId)) {
-            files_.rollback(c.sessionId);
+            rollBack(c.sessionId);
             return table_result::UpdateFailed;
         }
         for (std::size_t i : moved)
@@ -368,7 +410,7 @@ int DiskTableData::update(TableCursor& c, std::span<const std::byte> original)
         finishChange(c);
     } catch (const EngineError& e) {
         c.lastError = e.what();
-        files_.rollback(c.sessionId);
+        rollBack(c.sessionId);
         return table_result::UpdateFailed;
     }
     return table_result::Done;
@@ -405,13 +447,13 @@ int DiskTableData::remove(TableCursor& c)
         for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
             index(pages, i, &source).deleteEntry(stored, c.rowId);
         if (!records_->remove(pages, c.rowId)) {
-            files_.rollback(c.sessionId);
+            rollBack(c.sessionId);
             return table_result::DeleteFailed;
         }
         finishChange(c);
     } catch (const EngineError& e) {
         c.lastError = e.what();
-        files_.rollback(c.sessionId);
+        rollBack(c.sessionId);
         return table_result::DeleteFailed;
     }
     c.record = layout_->newRecord();
@@ -426,13 +468,14 @@ int DiskTableData::remove(TableCursor& c)
 template <class Change>
 void DiskTableData::changeStructure(std::int32_t sessionId, Change change)
 {
+    forgetPositions();
     try {
         change(files_.pages(sessionId));
         files_.saveHeader(sessionId, header());
         files_.saveMetadata(sessionId, meta_);
         files_.commit(sessionId);
     } catch (...) {
-        files_.rollback(sessionId);
+        rollBack(sessionId);
         throw;
     }
 }
@@ -537,8 +580,26 @@ void DiskTableData::dropIndex(std::int32_t sessionId, const std::string& name)
     });
 }
 
+std::optional<std::span<const std::byte>> DiskTableData::blobBytes(TableCursor& c, std::int32_t field)
+{
+    // An uncompressed value is its stored bytes: no stream is needed to read it whole. A
+    // damaged size goes the stream's way, which reports it.
+    const FieldDef& def = meta_.fields[static_cast<std::size_t>(field)];
+    if (def.blobCompressionAlgorithm != 0 || def.blobBlockSize <= 0)
+        return std::nullopt;
+    const BlobCacheItem* item = blobs_->readValue(pagesOf(c), c.record, field);
+    if (!item)
+        return std::span<const std::byte>();
+    const StoredBlob& v = item->value;
+    if (v.size < 0 || v.size > static_cast<std::int64_t>(v.bytes.size()))
+        return std::nullopt;
+    return std::span(v.bytes).first(static_cast<std::size_t>(v.size));
+}
+
 std::vector<std::byte> DiskTableData::readBlob(TableCursor& c, std::int32_t field)
 {
+    if (const auto bytes = blobBytes(c, field))
+        return {bytes->begin(), bytes->end()};
     auto stream = blobs_->openStream(pagesOf(c), c.record, field);
     std::vector<std::byte> out(static_cast<std::size_t>(stream->size()));
     stream->seek(0);

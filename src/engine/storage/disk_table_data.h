@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/storage/btree_record_index.h"
 #include "engine/storage/disk_blob_manager.h"
 #include "engine/storage/disk_record_manager.h"
+#include "engine/storage/key_path.h"
 #include "engine/storage/page_store.h"
 #include "engine/storage/record_layout.h"
 #include "engine/storage/row_id.h"
@@ -18,6 +20,19 @@
 #include "engine/storage/table_metadata.h"
 
 namespace engine {
+
+// Where the last record a cursor reached through an index sits in that index, so that the
+// next step in index order starts from there instead of searching the tree again. It holds
+// only while the index is as it was: the table's UpdateCount (every record change moves it)
+// and its generation (emptying, index changes, rollbacks and header reloads move it) must be
+// those it was taken at.
+struct IndexPositionCache {
+    ObjectId indexId = -1;
+    RowId rowId;
+    std::int64_t updateCount = -1;
+    std::uint64_t generation = 0;
+    KeyPath path;
+};
 
 // What a cursor keeps in the table between calls: session, order, position and the current
 // record in memory form (BLOB fields holding their references and cache handles).
@@ -30,6 +45,7 @@ struct TableCursor {
     bool eof = false;
     std::vector<std::byte> record;
     std::string lastError;             // message of the check that refused the last change
+    std::optional<IndexPositionCache> position;
 };
 
 // Where a table's pages, definitions and counters live and how its changes become durable:
@@ -73,12 +89,18 @@ public:
     // Creates the structures of a new table in `sessionId`'s pages: the record page index, the
     // BLOB page index when a BLOB field exists, every index; writes header and metadata.
     void createStructures(std::int32_t sessionId);
-    // Takes the counters of the stored header.
+    // Takes the counters of the stored header; cursors' index positions no longer hold.
     void loadHeader(const TableHeader& header);
+    // Takes the counters of the header as another process may have left it (multi-user, before
+    // every operation); index positions are kept while the record and change counts are the
+    // ones in memory, since every stored change moves the change count.
+    void refreshHeader(const TableHeader& header);
     TableHeader header() const;
 
     std::int64_t recordCount() const { return records_->recordCount(); }
 
+    // Mode Current reads the record at c.rowId; Next and Prior move in the active index
+    // (starting from c.position when it still holds) or in physical order.
     Result getRecord(TableCursor& c, NavigationRequest::Mode mode);
     // 1-based position in the cursor's order; -1 without a current record.
     std::int64_t recNo(TableCursor& c);
@@ -118,6 +140,10 @@ public:
 
     // BLOB field values of the cursor's record.
     std::vector<std::byte> readBlob(TableCursor& c, std::int32_t field);
+    // The value of an uncompressed BLOB field as the cursor's record holds it in memory (empty
+    // for NULL), without a copy: valid until the record is released or the value replaced.
+    // nullopt for a value that must be decoded first (readBlob does).
+    std::optional<std::span<const std::byte>> blobBytes(TableCursor& c, std::int32_t field);
     void writeBlob(TableCursor& c, std::int32_t field, std::span<const std::byte> value);
     // Gives back the BLOB values the cursor's record holds (modified ones too with `force`).
     void releaseRecord(TableCursor& c, bool force);
@@ -125,8 +151,19 @@ public:
 private:
     PageStore& pagesOf(const TableCursor& c) { return files_.pages(c.sessionId); }
     BTreeRecordIndex index(PageStore& pages, std::size_t i, RecordSource* source);
+    // A record buffer to read into, reused from call to call.
+    std::span<std::byte> spareRecord();
+    // Makes the spare buffer c's record (releasing the previous record's BLOB values); the old
+    // buffer becomes the spare.
+    void takeSpareRecord(TableCursor& c);
     // Reads the record at `row` into `c` (releasing the previous record's BLOB values).
     Result readInto(TableCursor& c, PageStore& pages, RowId row);
+    // Reads the record of the index entry at `path` into `c` and remembers the position.
+    Result readEntry(TableCursor& c, PageStore& pages, BTreeRecordIndex& idx, const KeyPath& path);
+    // The path of c's current record in `idx` when c.position still holds for it.
+    std::optional<KeyPath> cachedPosition(const TableCursor& c, const BTreeRecordIndex& idx) const;
+    // Cursors' index positions no longer hold (the trees changed other than by record changes).
+    void forgetPositions() { ++generation_; }
     bool sameStored(std::span<const std::byte> a, std::span<const std::byte> b) const;
     // Position of the first index whose leading columns are the fields `fields`; -1 if none.
     int locateIndex(std::span<const std::int32_t> fields) const;
@@ -136,6 +173,8 @@ private:
     void checkConstraints(PageStore& pages, std::span<const std::byte> record,
                           std::span<const std::byte> old);
     void finishChange(TableCursor& c);
+    // Drops the session's uncommitted pages.
+    void rollBack(std::int32_t sessionId);
     // Runs `change` in `sessionId`, then saves header and metadata and commits; rolls back and
     // rethrows on failure.
     template <class Change>
@@ -149,6 +188,8 @@ private:
     std::unique_ptr<DiskRecordManager> records_;
     std::unique_ptr<DiskBlobManager> blobs_;
     std::vector<std::int64_t> lastAutoinc_;
+    std::uint64_t generation_ = 0;
+    std::vector<std::byte> spare_;
 };
 
 } // namespace engine

@@ -35,9 +35,8 @@ public:
 
     Def* find(std::string_view name) const
     {
-        const std::string key = upperName(name);
         for (const auto& d : items_)
-            if (upperName(d->name) == key)
+            if (namesEqual(d->name, name))
                 return d.get();
         return nullptr;
     }
@@ -51,9 +50,8 @@ public:
     // Position of the definition called `name`, or -1.
     int indexOf(std::string_view name) const
     {
-        const std::string key = upperName(name);
         for (std::size_t i = 0; i < items_.size(); ++i)
-            if (upperName(items_[i]->name) == key)
+            if (namesEqual(items_[i]->name, name))
                 return static_cast<int>(i);
         return -1;
     }

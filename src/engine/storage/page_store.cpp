@@ -1,5 +1,7 @@
 #include "engine/storage/page_store.h"
 
+#include <stdexcept>
+
 #include "engine/core/byte_order.h"
 
 namespace engine {
@@ -13,8 +15,23 @@ PageHandle& PageHandle::operator=(PageHandle&& o) noexcept
         bytes_ = std::exchange(o.bytes_, {});
         token_ = std::exchange(o.token_, nullptr);
         dirty_ = std::exchange(o.dirty_, false);
+        readOnly_ = std::exchange(o.readOnly_, false);
     }
     return *this;
+}
+
+void PageHandle::markDirty()
+{
+    if (readOnly_)
+        throw std::logic_error("A page taken for reading only was changed");
+    dirty_ = true;
+}
+
+PageHandle PageStore::peekPage(std::int32_t pageNo)
+{
+    PageHandle page = getPage(pageNo);
+    page.readOnly_ = true;
+    return page;
 }
 
 void PageHandle::release()

@@ -11,14 +11,16 @@ class PageStore;
 
 // A page held for one caller: its whole buffer (the 40-byte page header, then the data area).
 // The page stays pinned while the handle lives; destroying the handle releases it, as changed
-// when markDirty() was called.
+// when markDirty() was called. A read-only handle (PageStore::peekPage) must not be written
+// through: its bytes may be the file's own.
 class PageHandle {
 public:
     static constexpr std::size_t kHeaderSize = 40;
 
     PageHandle() = default;
-    PageHandle(PageStore& store, std::int32_t pageNo, std::span<std::byte> bytes, void* token)
-        : store_(&store), pageNo_(pageNo), bytes_(bytes), token_(token)
+    PageHandle(PageStore& store, std::int32_t pageNo, std::span<std::byte> bytes, void* token,
+               bool readOnly = false)
+        : store_(&store), pageNo_(pageNo), bytes_(bytes), token_(token), readOnly_(readOnly)
     {
     }
     PageHandle(PageHandle&& o) noexcept { *this = std::move(o); }
@@ -38,16 +40,20 @@ public:
     std::int32_t tableId() const;
     void setTableId(std::int32_t id);
 
-    void markDirty() { dirty_ = true; }
+    // Throws std::logic_error on a read-only handle.
+    void markDirty();
     // Gives the page back now; the handle is empty afterwards.
     void release();
 
 private:
+    friend class PageStore;
+
     PageStore* store_ = nullptr;
     std::int32_t pageNo_ = -1;
     std::span<std::byte> bytes_;
     void* token_ = nullptr;
     bool dirty_ = false;
+    bool readOnly_ = false;
 };
 
 // The pages of a database as the table storage sees them: one session's view, through the
@@ -61,6 +67,11 @@ public:
 
     // Reads page `pageNo` for this session.
     virtual PageHandle getPage(std::int32_t pageNo) = 0;
+    // Page `pageNo` for reading only, as getPage would give it, in a read-only handle. A store
+    // may show the stored bytes in place instead of taking the page into its cache; they show
+    // the page as it is now, so the handle is for looking at the page at once, not for holding
+    // while pages are changed.
+    virtual PageHandle peekPage(std::int32_t pageNo);
     // Allocates a new page of `pageType`: zeroed data, a fresh header, TableID -1.
     virtual PageHandle addPage(std::uint16_t pageType) = 0;
     // Frees page `pageNo` for this session (at commit).

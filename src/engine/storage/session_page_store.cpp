@@ -10,6 +10,14 @@ PageHandle SessionPageStore::getPage(std::int32_t pageNo)
     return PageHandle(*this, pageNo, p.bytes(), &p);
 }
 
+PageHandle SessionPageStore::peekPage(std::int32_t pageNo)
+{
+    const PageManager::PageRead read = pages_.peekPage(session_, PageNo(pageNo));
+    // The handle is read-only: markDirty refuses, so the stored bytes are never written.
+    const std::span<std::byte> bytes(const_cast<std::byte*>(read.bytes.data()), read.bytes.size());
+    return PageHandle(*this, pageNo, bytes, read.page, true);
+}
+
 PageHandle SessionPageStore::addPage(std::uint16_t pageType)
 {
     Page& p = pages_.addPage(session_, static_cast<PageType>(pageType));
@@ -33,6 +41,8 @@ std::int32_t SessionPageStore::totalPageCount()
 
 void SessionPageStore::releasePage(std::int32_t, void* token, bool dirty)
 {
+    if (!token)
+        return;   // a stored page shown in place: nothing was pinned
     Page& p = *static_cast<Page*>(token);
     if (dirty)
         p.setModified();

@@ -17,6 +17,9 @@ public:
 
     std::int32_t pageSize() const override { return pages_.pageSize(); }
     PageHandle getPage(std::int32_t pageNo) override;
+    // Shows a page the session and the cache do not hold in the file's mapping when the page
+    // manager can (see PageManager::peekPage).
+    PageHandle peekPage(std::int32_t pageNo) override;
     PageHandle addPage(std::uint16_t pageType) override;
     void deletePage(std::int32_t pageNo) override;
     bool isPageUsed(std::int32_t pageNo) override;

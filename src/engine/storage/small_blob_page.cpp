@@ -12,20 +12,31 @@ SmallBlobPage::SmallBlobPage(std::span<std::byte> data) : data_(data) {}
 
 std::uint16_t SmallBlobPage::blobCount() const { return readLe<std::uint16_t>(data_, 0); }
 
-std::vector<SmallBlobPage::Item> SmallBlobPage::items() const
+template <class Visit>
+void SmallBlobPage::forEachItem(Visit visit) const
 {
     const auto pageEnd = static_cast<std::int64_t>(data_.size());
-    std::vector<Item> out;
     std::int64_t at = kItemsOffset;
-    for (int i = 0; i < blobCount(); ++i) {
+    for (int i = 0, count = blobCount(); i < count; ++i) {
         if (at + kItemOverhead > pageEnd)
             throw EngineError(errc::BlobReadFailed, "Cannot read BLOB field value");
         const BlobItemHeader h = BlobItemHeader::read(data_.subspan(static_cast<std::size_t>(at)));
         if (h.storedSize < 0 || h.storedSize > pageEnd - at - kItemOverhead)
             throw EngineError(errc::BlobReadFailed, "Cannot read BLOB field value");
-        out.push_back({static_cast<std::int32_t>(at), h});
-        at += out.back().length();
+        const Item item{static_cast<std::int32_t>(at), h};
+        if (!visit(item))
+            return;
+        at += item.length();
     }
+}
+
+std::vector<SmallBlobPage::Item> SmallBlobPage::items() const
+{
+    std::vector<Item> out;
+    forEachItem([&](const Item& item) {
+        out.push_back(item);
+        return true;
+    });
     return out;
 }
 
@@ -37,10 +48,13 @@ std::int32_t SmallBlobPage::endOffset() const
 
 std::optional<SmallBlobPage::Item> SmallBlobPage::find(std::int16_t id) const
 {
-    for (const Item& item : items())
+    std::optional<Item> found;
+    forEachItem([&](const Item& item) {
         if (item.header.blobId == id)
-            return item;
-    return std::nullopt;
+            found = item;
+        return !found;
+    });
+    return found;
 }
 
 std::span<const std::byte> SmallBlobPage::storedBytes(const Item& item) const

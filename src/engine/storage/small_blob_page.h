@@ -35,7 +35,8 @@ public:
     std::vector<Item> items() const;
     // The offset where the items end (2 on an empty page). Throws as items().
     std::int32_t endOffset() const;
-    // The item with BlobID `id`, if any. Throws as items().
+    // The item with BlobID `id`, if any. Throws as items() for the items up to it (all of
+    // them when there is none).
     std::optional<Item> find(std::int16_t id) const;
     std::span<const std::byte> storedBytes(const Item& item) const;
 
@@ -50,6 +51,11 @@ public:
     void remove(const Item& item);
 
 private:
+    // Calls `visit` with each item in page order, checking each as items() does, until `visit`
+    // returns false.
+    template <class Visit>
+    void forEachItem(Visit visit) const;
+
     std::span<std::byte> data_;
 };
 

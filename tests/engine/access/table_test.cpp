@@ -461,3 +461,104 @@ TEST_P(TableTest, LocateComparesAsTheIndexItUses)
     EXPECT_EQ(table.fieldNamed("Word").asString(), "cat");
     EXPECT_EQ(table.recNo(), 2) << "the table keeps its own order";
 }
+
+TEST_P(TableTest, TransactionsCommitOrDropRecordChangesTogether)
+{
+    table.setIndexName("word");
+    table.open();
+    fill({"a", "b"});
+    EXPECT_EQ(errorOf([&] { db.commit(); }), "Database2: No transaction is active");
+    EXPECT_EQ(errorOf([&] { db.rollback(); }), "Database2: No transaction is active");
+
+    db.startTransaction();
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_EQ(errorOf([&] { db.startTransaction(); }), "Database2: Transaction is already active");
+    fill({"c"});
+    table.first();
+    table.deleteRecord();
+    table.edit();
+    table.fieldNamed("Transl").setAsString("changed");
+    table.post();
+    EXPECT_EQ(wordsInOrder(), (std::vector<std::string>{"b", "c"}));
+    db.rollback();
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(wordsInOrder(), (std::vector<std::string>{"a", "b"}));
+    table.last();
+    EXPECT_EQ(table.fieldNamed("Transl").asString(), "{\\rtf1 b}");
+
+    db.startTransaction();
+    fill({"d", "e"});
+    table.first();
+    table.deleteRecord();
+    db.commit();
+    fill({"f"});   // after the commit: stored at once again
+    table.close();
+    db.close();
+    table.open();
+    EXPECT_EQ(wordsInOrder(), (std::vector<std::string>{"b", "d", "e", "f"}));
+
+    db.startTransaction();
+    fill({"g"});
+    db.close();   // what is not committed is dropped
+    table.open();
+    EXPECT_EQ(wordsInOrder(), (std::vector<std::string>{"b", "d", "e", "f"}));
+}
+
+TEST_P(TableTest, IndexStepsAfterARollback)
+{
+    const auto numbered = [](const std::string& prefix, int n) {
+        const std::string digits = std::to_string(1000 + n).substr(1);
+        return prefix + digits;
+    };
+    table.setIndexName("word");
+    table.open();
+    for (int i = 0; i < 20; ++i)
+        table.insertValues({numbered("w", i), "t"});
+
+    // Inside the transaction the cursor learns its place in a tree that the rollback undoes;
+    // later changes bring the table's change count back to the same value.
+    db.startTransaction();
+    for (int i = 0; i < 150; ++i)
+        table.insertValues({numbered("w005-", i), "t"});
+    ASSERT_TRUE(table.seekKey({"w005"}));
+    table.next();
+    ASSERT_EQ(table.fieldNamed("Word").asString(), "w005-000");
+    table.prior();
+    db.rollback();
+    ASSERT_EQ(table.fieldNamed("Word").asString(), "w005");
+
+    Table writer("Table3");
+    writer.setDatabaseName("diction");
+    writer.setTableName("dictionary");
+    writer.open();
+    for (int i = 0; i < 150; ++i)
+        writer.insertValues({numbered("a", i), "t"});
+    table.next();
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "w006");
+    table.prior();
+    EXPECT_EQ(table.fieldNamed("Word").asString(), "w005");
+}
+
+TEST_P(TableTest, AnInsertedRecordIsCurrentAsStored)
+{
+    struct Case {
+        std::string word, translation, storedWord;
+    };
+    for (const Case& c : {
+             Case{"house", "{\\rtf1 дом}", "house"},
+             Case{"cat", "", "cat"},
+             Case{std::string(300, 'z'), "long", std::string(240, 'z')},
+         }) {
+        table.close();
+        table.open();
+        table.insertValues({c.word, c.translation});
+        const auto current = [&] {
+            return std::pair(table.fieldNamed("Word").asString(), table.fieldNamed("Transl").asString());
+        };
+        const auto inserted = current();
+        EXPECT_EQ(inserted, std::pair(c.storedWord, c.translation));
+        table.refresh();
+        EXPECT_EQ(current(), inserted) << "read back: " << c.storedWord;
+    }
+}

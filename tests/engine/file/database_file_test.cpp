@@ -130,6 +130,48 @@ TEST(DatabaseFile, PositionedReadWriteAndSize)
     f.flushFileBuffers();
 }
 
+TEST(DatabaseFile, MappedReadsFollowWritesGrowthAndShrinking)
+{
+    TempDir dir;
+    DatabaseFile f;
+    f.createFile(dir.file("a.abs"));
+    const auto bytes = [](int a, int b) { return std::array<std::byte, 2>{std::byte(a), std::byte(b)}; };
+    const auto same = [](std::span<const std::byte> view, std::array<std::byte, 2> expected) {
+        return std::equal(view.begin(), view.end(), expected.begin(), expected.end());
+    };
+    f.writeBuffer(bytes(1, 2), 0, 1);
+    EXPECT_FALSE(f.mappedView(0, 2)) << "not mapped yet";
+    f.setMappedReads(true);
+    const auto first = f.mappedView(0, 2);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(same(*first, bytes(1, 2)));
+
+    f.writeBuffer(bytes(3, 4), 0, 1);
+    EXPECT_TRUE(same(*first, bytes(3, 4))) << "a write shows in a view";
+    std::array<std::byte, 2> read{};
+    ASSERT_TRUE(f.readBuffer(read, 0));
+    EXPECT_EQ(read, bytes(3, 4));
+
+    // Past the first mapping (at least 64 MB): the file is mapped anew, the old view holds.
+    const std::int64_t far = std::int64_t{200} << 20;
+    f.writeBuffer(bytes(5, 6), far, 1);
+    ASSERT_TRUE(f.readBuffer(read, far));
+    EXPECT_EQ(read, bytes(5, 6));
+    EXPECT_FALSE(f.readBuffer(read, far + 1)) << "a read past the end fails";
+    EXPECT_FALSE(f.mappedView(far + 1, 2));
+    f.writeBuffer(bytes(7, 8), 0, 1);
+    EXPECT_TRUE(same(*first, bytes(7, 8)));
+
+    f.setSize(3);
+    EXPECT_FALSE(f.readBuffer(read, 2)) << "the cut-off bytes are no longer read";
+    EXPECT_FALSE(f.mappedView(2, 2));
+    ASSERT_TRUE(f.readBuffer(read, 0));
+    EXPECT_EQ(read, bytes(7, 8));
+    f.setSize(9002);
+    ASSERT_TRUE(f.readBuffer(read, 9000));
+    EXPECT_EQ(read, bytes(0, 0)) << "grown again, with zeros";
+}
+
 TEST(DatabaseFile, ByteLocksConflictBetweenOpensAndAreNotReentrant)
 {
     TempDir dir;

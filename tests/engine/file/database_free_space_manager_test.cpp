@@ -163,37 +163,47 @@ TEST(DatabaseFreeSpaceManager, CrossesAPfsBoundaryWithoutHandingOutMapPages)
 
 TEST(DatabaseFreeSpaceManager, RandomAllocationAndFreeingKeepMapsFileAndCountersAgreed)
 {
-    Database db(kSmallPage);
-    std::mt19937 random(20240601);
-    std::set<std::int32_t> used;
-    // Mostly allocating past the PFS page at 512, then mostly freeing back below it.
-    for (int step = 0; step < 1600; ++step) {
-        const bool allocate = used.empty() || random() % 100 < (step < 900 ? 85u : 15u);
-        if (allocate) {
-            const PageNo n = db.maps().allocatePage();
-            ASSERT_TRUE(used.insert(n.value()).second) << "handed out twice: " << n.value();
-            ASSERT_FALSE(db.maps().isMapPage(n));
-        } else {
-            auto it = used.begin();
-            std::advance(it, static_cast<long>(random() % used.size()));
-            db.maps().freePage(PageNo(*it));
-            used.erase(it);
+    // The same steps with map pages read for each call and with map pages kept in memory (this
+    // process alone writes the file) must leave the same file.
+    std::vector<std::vector<char>> files;
+    for (const bool sole : {false, true}) {
+        SCOPED_TRACE(sole ? "map pages kept" : "map pages read for each call");
+        Database db(kSmallPage);
+        db.pages.setSoleWriter(sole);
+        std::mt19937 random(20240601);
+        std::set<std::int32_t> used;
+        // Mostly allocating past the PFS page at 512, then mostly freeing back below it.
+        for (int step = 0; step < 1600; ++step) {
+            const bool allocate = used.empty() || random() % 100 < (step < 900 ? 85u : 15u);
+            if (allocate) {
+                const PageNo n = db.maps().allocatePage();
+                ASSERT_TRUE(used.insert(n.value()).second) << "handed out twice: " << n.value();
+                ASSERT_FALSE(db.maps().isMapPage(n));
+            } else {
+                auto it = used.begin();
+                std::advance(it, static_cast<long>(random() % used.size()));
+                db.maps().freePage(PageNo(*it));
+                used.erase(it);
+            }
+            const DatabaseHeader& h = db.pages.header();
+            const std::int32_t lastUsed = used.empty() ? -1 : *used.rbegin();
+            ASSERT_EQ(h.lastUsedPageNo, lastUsed) << "step " << step;
+            ASSERT_GT(h.totalPageCount, lastUsed);
+            if (h.totalPageCount > 0) {
+                ASSERT_FALSE(db.maps().isMapPage(PageNo(h.totalPageCount - 1)))
+                    << "the file ends with a map page at step " << step;
+            }
+            ASSERT_EQ(db.pages.file().getSize(), 380 + std::int64_t{h.totalPageCount} * kSmallPage);
         }
-        const DatabaseHeader& h = db.pages.header();
-        const std::int32_t lastUsed = used.empty() ? -1 : *used.rbegin();
-        ASSERT_EQ(h.lastUsedPageNo, lastUsed) << "step " << step;
-        ASSERT_GT(h.totalPageCount, lastUsed);
-        if (h.totalPageCount > 0) {
-            ASSERT_FALSE(db.maps().isMapPage(PageNo(h.totalPageCount - 1)))
-                << "the file ends with a map page at step " << step;
+        for (std::int32_t n = 0; n <= *used.rbegin(); ++n) {
+            ASSERT_EQ(db.maps().isPageUsed(PageNo(n)),
+                      used.count(n) > 0 || db.maps().isMapPage(PageNo(n)))
+                << n;
         }
-        ASSERT_EQ(db.pages.file().getSize(), 380 + std::int64_t{h.totalPageCount} * kSmallPage);
+        db.pages.closeDatabaseFile();
+        files.push_back(file_test::readBytes(db.path));
     }
-    for (std::int32_t n = 0; n <= *used.rbegin(); ++n) {
-        ASSERT_EQ(db.maps().isPageUsed(PageNo(n)),
-                  used.count(n) > 0 || db.maps().isMapPage(PageNo(n)))
-            << n;
-    }
+    EXPECT_TRUE(files[0] == files[1]);
 }
 
 TEST(DatabaseFreeSpaceManager, TwoOpensAllocateFromTheSameMaps)

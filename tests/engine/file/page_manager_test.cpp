@@ -327,3 +327,42 @@ TEST(PageManager, MultiUserCacheTrustsPagesOnlyWithinAValidatedLockPeriod)
     EXPECT_EQ(readPage(7), "AAAA (cached)") << "new period, version unchanged: content kept";
     tables.readLockReleased(kFirst, kTable);
 }
+
+TEST(PageManager, PeekingShowsTheSessionsOwnCopyElseTheStoredPageInPlace)
+{
+    for (const bool sole : {false, true}) {
+        SCOPED_TRACE(sole ? "this process alone writes the file" : "others may write the file");
+        Database db;
+        auto pages = db.open();
+        pages->setSoleWriter(sole);
+        const auto text = [](std::span<const std::byte> bytes) {
+            return std::string(reinterpret_cast<const char*>(bytes.data()) + PageHeader::kSize, 4);
+        };
+
+        const PageManager::PageRead stored = pages->peekPage(kFirst, PageNo(3));
+        EXPECT_EQ(text(stored.bytes), "pg 3");
+        EXPECT_EQ(stored.page == nullptr, sole) << "shown in place only from the file's mapping";
+        if (stored.page)
+            pages->releasePage(*stored.page);
+        EXPECT_EQ(pages->cachedPageCount(), sole ? 0u : 1u);
+
+        Page& mine = pages->getPage(kFirst, PageNo(2), true, std::nullopt);
+        writeText(mine, "my 2");
+        pages->releasePage(mine);
+        const PageManager::PageRead own = pages->peekPage(kFirst, PageNo(2));
+        EXPECT_EQ(own.page, &mine) << "the session's own uncommitted copy";
+        EXPECT_EQ(text(own.bytes), "my 2");
+        pages->releasePage(*own.page);
+        const PageManager::PageRead theirs = pages->peekPage(kSecond, PageNo(2));
+        EXPECT_EQ(text(theirs.bytes), "pg 2") << "another session sees what is committed";
+        if (theirs.page)
+            pages->releasePage(*theirs.page);
+
+        pages->commitSession(kFirst);
+        const PageManager::PageRead cached = pages->peekPage(kSecond, PageNo(2));
+        EXPECT_EQ(text(cached.bytes), "my 2");
+        ASSERT_NE(cached.page, nullptr) << "the written page stays cached and is used";
+        pages->releasePage(*cached.page);
+        EXPECT_EQ(engineFailure([&] { pages->peekPage(kFirst, PageNo(1)); }).first, 30434);
+    }
+}

@@ -320,3 +320,13 @@ TEST_F(RecordManagerTest, RecordIndexReadsLongKeysThroughTheRecords)
     EXPECT_FALSE(index.isUnique(wordRecord(b)));
     EXPECT_TRUE(index.isUnique(wordRecord("internationalisation of names")));
 }
+
+TEST(PageStore, APageTakenForReadingOnlyCannotBeMarkedChanged)
+{
+    testsupport::MemoryPageStore store;
+    const std::int32_t pageNo = store.addPage(SmallRecordPage::kPageType).pageNo();
+    PageHandle peeked = store.peekPage(pageNo);
+    EXPECT_THROW(peeked.markDirty(), std::logic_error);
+    PageHandle taken = store.getPage(pageNo);
+    EXPECT_NO_THROW(taken.markDirty());
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/text_codec.h"
@@ -79,9 +80,33 @@ protected:
         return out;
     }
 
+    // A cursor in index order on `word`.
+    TableCursor at(const std::string& word)
+    {
+        TableCursor key;
+        key.record = table->newRecord();
+        setWord(key, word);
+        TableCursor c;
+        c.activeIndex = 0;
+        EXPECT_TRUE(table->keySearch(c, key.record, 1, SeekCondition::Equal)) << word;
+        return c;
+    }
+
+    std::string step(TableCursor& c, NavigationRequest::Mode mode)
+    {
+        return table->getRecord(c, mode) == NavigationRequest::Result::Found ? wordOf(c) : "(end)";
+    }
+
     MemoryTableFiles files;
     std::unique_ptr<DiskTableData> table;
 };
+
+std::string numbered(const char* prefix, int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%03d", prefix, n);
+    return text;
+}
 
 } // namespace
 
@@ -152,5 +177,26 @@ TEST_F(DiskTableDataTest, SearchUpdateAndDelete)
     ASSERT_EQ(table->remove(c), table_result::Done);
     EXPECT_EQ(wordOf(c), "house");
     EXPECT_EQ(table->recordCount(), 3);
+    table->releaseRecord(c, true);
+}
+
+TEST_F(DiskTableDataTest, IndexStepsFollowWhatOtherCursorsChanged)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(add(numbered("w", i), "t"), table_result::Done);
+    TableCursor c = at("w010");
+    ASSERT_EQ(step(c, NavigationRequest::Mode::Next), "w011");
+
+    // Enough words between w011 and w012 to split the leaf the cursor's position runs through.
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(add(numbered("w011-", i), "t"), table_result::Done);
+    EXPECT_EQ(step(c, NavigationRequest::Mode::Next), "w011-000");
+    EXPECT_EQ(step(c, NavigationRequest::Mode::Prior), "w011");
+    EXPECT_EQ(step(c, NavigationRequest::Mode::Prior), "w010");
+
+    TableCursor other = at("w009");
+    ASSERT_EQ(table->remove(other), table_result::Done);
+    table->releaseRecord(other, true);
+    EXPECT_EQ(step(c, NavigationRequest::Mode::Prior), "w008");
     table->releaseRecord(c, true);
 }
