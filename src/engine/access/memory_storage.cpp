@@ -164,7 +164,7 @@ public:
     {
         if (fields.empty())
             return false;
-        const int index = locateIndex(fields);
+        const int index = meta_.indexLeadingWith(fields);
         for (auto id : ordered(index)) {
             const RecordValues& r = records_.at(id);
             bool match = true;
@@ -328,24 +328,6 @@ private:
                 return cmp;
         }
         return 0;
-    }
-
-    // Position of the first index whose leading columns are the fields `fields`; -1 if none.
-    int locateIndex(std::span<const int> fields) const
-    {
-        for (std::size_t i = 0; i < meta_.indexes.size(); ++i) {
-            const auto& columns = meta_.indexes[i].columns;
-            if (columns.size() < fields.size())
-                continue;
-            const auto end = columns.begin() + static_cast<std::ptrdiff_t>(fields.size());
-            const bool leading = std::all_of(columns.begin(), end, [&](const auto& col) {
-                const int f = meta_.fields.indexOf(col.fieldName);
-                return std::find(fields.begin(), fields.end(), f) != fields.end();
-            });
-            if (leading)
-                return static_cast<int>(i);
-        }
-        return -1;
     }
 
     // Whether index `index` compares field `field` without regard to case (never without an index).

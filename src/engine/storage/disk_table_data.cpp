@@ -632,23 +632,6 @@ void DiskTableData::releaseRecord(TableCursor& c, bool force)
 
 // --- Locate --------------------------------------------------------------------------------------
 
-int DiskTableData::locateIndex(std::span<const std::int32_t> fields) const
-{
-    for (std::size_t i = 0; i < meta_.indexes.size(); ++i) {
-        const auto& columns = meta_.indexes[i].columns;
-        if (columns.size() < fields.size())
-            continue;
-        const auto end = columns.begin() + static_cast<std::ptrdiff_t>(fields.size());
-        const bool leading = std::all_of(columns.begin(), end, [&](const auto& col) {
-            const std::int32_t f = meta_.fields.indexOf(col.fieldName);
-            return std::find(fields.begin(), fields.end(), f) != fields.end();
-        });
-        if (leading)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 bool DiskTableData::sameValue(TableCursor& a, TableCursor& b, std::int32_t field)
 {
     const bool nullA = RecordLayout::isNull(a.record, field);
@@ -669,7 +652,7 @@ bool DiskTableData::locate(TableCursor& c, std::span<const std::int32_t> fields,
     if (fields.empty() || records_->recordCount() == 0)
         return false;
     PageStore& pages = pagesOf(c);
-    if (const int i = locateIndex(fields); i >= 0) {
+    if (const int i = meta_.indexLeadingWith(fields); i >= 0) {
         RecordManagerSource source(*records_, pages);
         BTreeRecordIndex idx = index(pages, static_cast<std::size_t>(i), &source);
         SearchKey key = idx.searchKey(search.record, static_cast<int>(fields.size()));

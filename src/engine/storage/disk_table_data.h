@@ -165,8 +165,6 @@ private:
     // Cursors' index positions no longer hold (the trees changed other than by record changes).
     void forgetPositions() { ++generation_; }
     bool sameStored(std::span<const std::byte> a, std::span<const std::byte> b) const;
-    // Position of the first index whose leading columns are the fields `fields`; -1 if none.
-    int locateIndex(std::span<const std::int32_t> fields) const;
     // Whether field `field` holds equal values in the records of `a` and `b`.
     bool sameValue(TableCursor& a, TableCursor& b, std::int32_t field);
     void applyAutoinc(std::span<std::byte> record);

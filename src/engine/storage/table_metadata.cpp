@@ -1,5 +1,7 @@
 #include "engine/storage/table_metadata.h"
 
+#include <algorithm>
+
 #include "engine/storage/storage_error_codes.h"
 
 namespace engine {
@@ -66,6 +68,23 @@ bool TableMetadata::hasBlobField() const
         if (f->isBlob())
             return true;
     return false;
+}
+
+int TableMetadata::indexLeadingWith(std::span<const std::int32_t> wanted) const
+{
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const auto& columns = indexes[i].columns;
+        if (columns.size() < wanted.size())
+            continue;
+        const auto end = columns.begin() + static_cast<std::ptrdiff_t>(wanted.size());
+        const bool leading = std::all_of(columns.begin(), end, [&](const auto& col) {
+            const std::int32_t f = fields.indexOf(col.fieldName);
+            return std::find(wanted.begin(), wanted.end(), f) != wanted.end();
+        });
+        if (leading)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 } // namespace engine

@@ -29,6 +29,9 @@ struct TableMetadata {
     static TableMetadata decode(std::span<const std::byte> bytes);
 
     bool hasBlobField() const;
+    // Position of the first index whose leading columns are the fields `fields` (in any
+    // order); -1 if none.
+    int indexLeadingWith(std::span<const std::int32_t> fields) const;
 };
 
 } // namespace engine
