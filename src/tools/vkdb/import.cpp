@@ -6,8 +6,8 @@
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
-#include "engine/access/access_error.h"
 #include "engine/core/text_codec.h"
 #include "tools/vkdb/options.h"
 #include "tools/vkdb/commands.h"
@@ -26,15 +26,19 @@ constexpr int kNewFileMaxConnections = 20;
 
 // Adds the lines of a source to an open table, one record each, through the table object:
 // insert, field values, post. Problems are reported on `err` with file and line and counted;
-// the line is skipped and the import goes on.
+// the line is skipped and the import goes on. The caller runs it inside a transaction, where a
+// refused post would take every record before it along: duplicates of the first field are
+// therefore found before posting, through `keys` (a second table object in the order of the
+// unique index on that field) or, without one, by the values seen.
 class Importer {
 public:
-    Importer(engine::Table& table, bool engineRefusesDuplicates, std::ostream& err)
-        : table_(table), engineRefusesDuplicates_(engineRefusesDuplicates), err_(err)
+    // `duplicateText` says why `keys` refuses a duplicate.
+    Importer(engine::Table& table, engine::Table* keys, std::string duplicateText, std::ostream& err)
+        : table_(table), keys_(keys), duplicateText_(std::move(duplicateText)), err_(err)
     {
         if (table_.fields().size() < 2)
             throw std::runtime_error("table '" + table_.tableName() + "' has fewer than two fields");
-        if (!engineRefusesDuplicates_)
+        if (!keys_)
             for (table_.first(); !table_.eof(); table_.next())
                 seen_.insert(table_.fields()[0]->value().value_or(std::string()));
     }
@@ -130,37 +134,36 @@ private:
             table_.cancel();
             throw;
         }
-        if (!engineRefusesDuplicates_) {
-            const std::string key = table_.fields()[0]->value().value_or(std::string());
-            if (seen_.contains(key)) {
-                table_.cancel();
-                reportDuplicate(line, headword, {});
-                return;
-            }
-            seen_.insert(key);
-        }
-        try {
-            table_.post();
-            ++added_;
-        } catch (const engine::AccessError& e) {
-            if (e.resultCode() != engine::change_result::CheckFailed)
-                throw;
+        if (isDuplicate()) {
             table_.cancel();
-            reportDuplicate(line, headword, e.what());
+            reportDuplicate(line, headword);
+            return;
         }
+        table_.post();
+        ++added_;
     }
 
-    void reportDuplicate(const SourceLine& line, const std::string& headword, const std::string& why)
+    bool isDuplicate()
+    {
+        const engine::Field& first = *table_.fields()[0];
+        if (keys_)
+            return !first.isNull() && keys_->seekKey({first.asString()});
+        const std::string key = first.value().value_or(std::string());
+        return !seen_.insert(key).second;
+    }
+
+    void reportDuplicate(const SourceLine& line, const std::string& headword)
     {
         ++duplicates_;
         err_ << line.where() << ": duplicate '" << headword << "' skipped";
-        if (!why.empty())
-            err_ << " (" << why << ")";
+        if (keys_)
+            err_ << " (" << duplicateText_ << ")";
         err_ << '\n';
     }
 
     engine::Table& table_;
-    bool engineRefusesDuplicates_;
+    engine::Table* keys_;
+    std::string duplicateText_;
     std::ostream& err_;
     std::set<std::string> seen_;   // first-field values, when the table has no unique index
     std::size_t linesRead_ = 0;
@@ -180,12 +183,32 @@ std::optional<WordTableKind> kindOf(const std::string& text)
     throw UsageError{"--create takes 'dictionary' or 'word', not '" + text + "'"};
 }
 
-bool hasUniqueIndex(const engine::TableMetadata& meta)
+// A unique index on the first field alone, and the engine's words for a key it already holds.
+struct FirstFieldKey {
+    std::string index;   // empty when there is none
+    std::string duplicateText;
+};
+
+FirstFieldKey uniqueIndexOnFirstField(const engine::TableMetadata& meta)
 {
-    for (const auto& index : meta.indexes)
-        if (index->unique || index->primary)
-            return true;
-    return false;
+    if (meta.fields.size() == 0)
+        return {};
+    for (const auto& index : meta.indexes) {
+        if (!(index->unique || index->primary) || index->columns.size() != 1 ||
+            meta.fields.indexOf(index->columns[0].fieldName) != 0)
+            continue;
+        FirstFieldKey key{index->name, "Duplicate found."};
+        for (const auto& c : meta.constraints) {
+            if (c->target.name != index->name)
+                continue;
+            if (c->type() == engine::ConstraintType::PrimaryKey)
+                key.duplicateText = "Primary Key constraint '" + c->name + "' violated. Duplicate found.";
+            else if (c->type() == engine::ConstraintType::Unique)
+                key.duplicateText = "Constraint unique '" + c->name + "' violated. Duplicate found.";
+        }
+        return key;
+    }
+    return {};
 }
 
 // Runs the import into an existing or new file; returns the exit code.
@@ -201,10 +224,21 @@ int importInto(const ParsedArgs& a, std::ostream& out)
         out << "Created " << file << '\n';
     if (create)
         access.createWordTable(tableName, *create);
-    const bool unique = hasUniqueIndex(access.tableStorage(tableName)->metadata());
+    const FirstFieldKey key = uniqueIndexOnFirstField(access.tableStorage(tableName)->metadata());
     auto table = access.openTable(tableName);
-    Importer importer(*table, unique, std::cerr);
-    importer.run(source);
+    auto keys = key.index.empty() ? nullptr : access.openTable(tableName, key.index);
+    Importer importer(*table, keys.get(), key.duplicateText, std::cerr);
+    // One transaction: the file holds all of the import or none of it.
+    engine::Database& db = access.database();
+    db.startTransaction();
+    try {
+        importer.run(source);
+        db.commit();
+    } catch (...) {
+        if (db.inTransaction())
+            db.rollback();
+        throw;
+    }
     out << "Imported " << importer.added() << " records into table '" << table->tableName() << "' of " << file
         << " from " << importer.linesRead() << " lines of " << source.files().size() << " file"
         << (source.files().size() == 1 ? "" : "s") << " (duplicates skipped: " << importer.duplicates()
