@@ -84,13 +84,26 @@ std::string Variant::toText() const
         const auto* p = reinterpret_cast<const char*>(bytes_.data());
         return decode8bit(std::string_view(p, strnlen(p, bytes_.size())));
     }
-    if (const auto n = asNumber()) {
+    const auto n = asNumber();
+    if (!n)
+        return {};
+    switch (type_) {
+    case base_type::ShortInt:
+    case base_type::SmallInt:
+    case base_type::Integer:
+    case base_type::LargeInt:
+    case base_type::Byte:
+    case base_type::Word:
+    case base_type::Cardinal:
+        // Whole numbers exactly: a double would round LARGEINT values above 2^53.
+        return std::to_string(static_cast<std::int64_t>(*n));
+    default: {
         std::ostringstream s;
         s.precision(15);
         s << static_cast<double>(*n);
         return s.str();
     }
-    return {};
+    }
 }
 
 std::optional<std::weak_ordering> Variant::compare(const Variant& other) const
