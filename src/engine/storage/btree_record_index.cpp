@@ -1,5 +1,6 @@
 #include "engine/storage/btree_record_index.h"
 
+#include <limits>
 #include <vector>
 
 #include "engine/core/engine_error.h"
@@ -76,10 +77,12 @@ bool BTreeRecordIndex::isUnique(std::span<const std::byte> record, std::optional
 {
     if (!index_.unique && !index_.primary)
         return true;
-    SearchKey s = searchKey(record);
-    // Without equal keys the entry's row decides no comparison, so the path found for the key
-    // alone is also where the entry goes.
+    // Descend with a row below every record's: the path ends before any entry with an equal
+    // key, and when there is none the row decides no comparison, so it is also where the
+    // record's entry goes.
+    SearchKey s = keys_.searchKey(record, -1, false, RowId{std::numeric_limits<std::int32_t>::min(), 0});
     KeyPath path = tree_.insertionPath(s);
+    s.rowId.reset();
     const KeyPath::Level at = path.leaf();
     bool unique = false;
     if (at.entry < at.entryCount)
