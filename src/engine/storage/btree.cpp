@@ -93,11 +93,15 @@ KeyPath BTree::descend(SearchKey& s)
     }
 }
 
-void BTree::insert(SearchKey& s, std::span<const std::byte> ref) { insertAt(descend(s), s, ref); }
+void BTree::insert(SearchKey& s, std::span<const std::byte> ref)
+{
+    const KeyPath path = descend(s);
+    leaves_.insert(path, s, ref);
+}
 
 void BTree::insertAt(const KeyPath& path, SearchKey& s, std::span<const std::byte> ref)
 {
-    leaves_.insert(path, s, ref);
+    leaves_.insertAtEntry(path, s.stored, ref);
 }
 
 std::optional<KeyPath> BTree::find(SearchKey& s)

@@ -41,7 +41,8 @@ public:
     // keep it and insert there later without a second descent.
     KeyPath insertionPath(SearchKey& s) { return descend(s); }
     // Inserts the entry (s.stored, ref) at `path`, which insertionPath() gave for a key that
-    // orders like s against every entry, the tree unchanged since.
+    // orders like s against every entry, the tree unchanged since. No entry may equal s: the
+    // path's leaf entry is then the entry's place.
     void insertAt(const KeyPath& path, SearchKey& s, std::span<const std::byte> ref);
     // Removes the entry equal to `s` (exactly, and by RowID when `s` carries one); false when
     // there is none.
