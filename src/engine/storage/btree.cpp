@@ -99,6 +99,11 @@ void BTree::insert(SearchKey& s, std::span<const std::byte> ref)
     leaves_.insert(path, s, ref);
 }
 
+void BTree::insertAt(const KeyPath& path, SearchKey& s, std::span<const std::byte> ref)
+{
+    leaves_.insertAtEntry(path, s.stored, ref);
+}
+
 std::optional<KeyPath> BTree::find(SearchKey& s)
 {
     KeyPath path = descend(s);

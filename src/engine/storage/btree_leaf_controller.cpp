@@ -76,6 +76,13 @@ void BTreeLeafController::insert(const KeyPath& path, SearchKey& s, std::span<co
     nodes_.insertAt(path, level, pos, s.stored, ref);
 }
 
+void BTreeLeafController::insertAtEntry(const KeyPath& path, std::span<const std::byte> stored,
+                                        std::span<const std::byte> ref) const
+{
+    const int level = path.depth() - 1;
+    nodes_.insertAt(path, level, path[level].entry, stored, ref);
+}
+
 void BTreeLeafController::remove(const KeyPath& path) const
 {
     const int level = path.depth() - 1;

@@ -28,6 +28,8 @@ public:
     // Inserts (s.stored, ref) into the leaf at the end of `path`, after every entry that is
     // not above it.
     void insert(const KeyPath& path, SearchKey& s, std::span<const std::byte> ref) const;
+    // Inserts (stored, ref) at the entry `path` ends at, which must be its place in order.
+    void insertAtEntry(const KeyPath& path, std::span<const std::byte> stored, std::span<const std::byte> ref) const;
     // Removes the entry the end of `path` points at; underfull pages then merge.
     void remove(const KeyPath& path) const;
 

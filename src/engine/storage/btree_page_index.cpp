@@ -126,10 +126,15 @@ std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need
 {
     const BTreePage leaf = tree_.context().open(leafNo);
     const int n = leaf.entryCount();
+    // Walked on every BLOB write, often over a whole leaf of full pages: the entries are
+    // viewed once and each value read in place.
+    const std::span<const std::byte> entries = leaf.entries(0, n);
+    const std::size_t stride = leaf.entrySize();
+    const std::size_t keySize = leaf.keySize();
     for (int k = 0; k < n; ++k) {
-        const int i = backwards ? n - 1 - k : k;
-        if (fullness_.hasRoom(readLe<std::uint16_t>(leaf.ref(i), 0), need))
-            return PageKeyRef::pageOf(leaf.key(i));
+        const auto at = static_cast<std::size_t>(backwards ? n - 1 - k : k) * stride;
+        if (fullness_.hasRoom(readLe<std::uint16_t>(entries, at + keySize), need))
+            return PageKeyRef::pageOf(entries.subspan(at, keySize));
     }
     return std::nullopt;
 }

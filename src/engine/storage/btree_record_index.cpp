@@ -1,5 +1,6 @@
 #include "engine/storage/btree_record_index.h"
 
+#include <limits>
 #include <vector>
 
 #include "engine/core/engine_error.h"
@@ -29,6 +30,14 @@ void BTreeRecordIndex::insertEntry(std::span<const std::byte> record, RowId row)
     std::vector<std::byte> ref(RowId::kStoredSize);
     row.write(ref);
     tree_.insert(s, ref);
+}
+
+void BTreeRecordIndex::insertEntryAt(const KeyPath& path, std::span<const std::byte> record, RowId row)
+{
+    SearchKey s = keys_.searchKey(record, -1, false, row);
+    std::vector<std::byte> ref(RowId::kStoredSize);
+    row.write(ref);
+    tree_.insertAt(path, s, ref);
 }
 
 void BTreeRecordIndex::deleteEntry(std::span<const std::byte> record, RowId row)
@@ -64,12 +73,25 @@ RowId BTreeRecordIndex::rowIdAt(const KeyPath& path)
     return RowId::read(leaf.ref(path.leaf().entry));
 }
 
-bool BTreeRecordIndex::isUnique(std::span<const std::byte> record)
+bool BTreeRecordIndex::isUnique(std::span<const std::byte> record, std::optional<KeyPath>* insertion)
 {
     if (!index_.unique && !index_.primary)
         return true;
-    SearchKey s = searchKey(record);
-    return !tree_.seek(&s, SeekCondition::Equal, SeekDirection::Forward).has_value();
+    // Descend with a row below every record's: the path ends before any entry with an equal
+    // key, and when there is none the row decides no comparison, so it is also where the
+    // record's entry goes.
+    SearchKey s = keys_.searchKey(record, -1, false, RowId{std::numeric_limits<std::int32_t>::min(), 0});
+    KeyPath path = tree_.insertionPath(s);
+    s.rowId.reset();
+    const KeyPath::Level at = path.leaf();
+    bool unique = false;
+    if (at.entry < at.entryCount)
+        unique = tree_.context().compareEntry(s, tree_.leafAt(path), at.entry) != 0;
+    else   // past the leaf's last entry: the next leaf decides, so look the key up in full
+        unique = !tree_.seek(&s, SeekCondition::Equal, SeekDirection::Forward).has_value();
+    if (unique && insertion)
+        *insertion = std::move(path);
+    return unique;
 }
 
 std::int64_t BTreeRecordIndex::recNo(std::span<const std::byte> record, RowId row)

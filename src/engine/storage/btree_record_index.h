@@ -36,6 +36,8 @@ public:
     void empty();
 
     void insertEntry(std::span<const std::byte> record, RowId row);
+    // insertEntry at `path`, which isUnique() gave for the same key, the tree unchanged since.
+    void insertEntryAt(const KeyPath& path, std::span<const std::byte> record, RowId row);
     // Throws "Index error: cannot delete entry. Entry not found" when (key, row) is absent.
     void deleteEntry(std::span<const std::byte> record, RowId row);
     // Moves the entry of `row` when the full keys of the old and the new record differ (byte
@@ -64,8 +66,9 @@ public:
     RowId rowIdAt(const KeyPath& path);
 
     // False when the index is Unique or Primary and an entry with a key exactly equal to the
-    // record's exists; true otherwise.
-    bool isUnique(std::span<const std::byte> record);
+    // record's exists; true otherwise. When it looked the key up and found none, `insertion`
+    // (when given) receives where the record's entry goes, for insertEntryAt.
+    bool isUnique(std::span<const std::byte> record, std::optional<KeyPath>* insertion = nullptr);
 
     // Number (1-based, in index order) of the entry (key of `record`, row); -1 when absent.
     std::int64_t recNo(std::span<const std::byte> record, RowId row);

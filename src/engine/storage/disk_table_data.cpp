@@ -312,7 +312,8 @@ void DiskTableData::applyAutoinc(std::span<std::byte> record)
 }
 
 void DiskTableData::checkConstraints(PageStore& pages, std::span<const std::byte> record,
-                                     std::span<const std::byte> old)
+                                     std::span<const std::byte> old,
+                                     std::vector<std::optional<KeyPath>>* insertionPaths)
 {
     RecordManagerSource source(*records_, pages);
     RecordSubject subject(meta_, *layout_, record, [&](const IndexDef& def) {
@@ -324,7 +325,7 @@ void DiskTableData::checkConstraints(PageStore& pages, std::span<const std::byte
         BTreeRecordIndex idx = index(pages, static_cast<std::size_t>(i), &source);
         if (!old.empty() && !keyChanged(idx, old, record))
             return false;   // an update that keeps its key
-        return !idx.isUnique(record);
+        return !idx.isUnique(record, insertionPaths ? &(*insertionPaths)[static_cast<std::size_t>(i)] : nullptr);
     });
     engine::checkConstraints(meta_, subject);
 }
@@ -347,9 +348,12 @@ int DiskTableData::insert(TableCursor& c)
     PageStore& pages = pagesOf(c);
     c.record.resize(static_cast<std::size_t>(layout_->memoryRecordSize()));
     const auto counters = lastAutoinc_;
+    // Where the unique check found each key's place; nothing changes those trees before the
+    // entries go in, so they are inserted there without descending again.
+    std::vector<std::optional<KeyPath>> insertionPaths(meta_.indexes.size());
     try {
         applyAutoinc(c.record);
-        checkConstraints(pages, c.record, {});
+        checkConstraints(pages, c.record, {}, &insertionPaths);
     } catch (const EngineError& e) {
         lastAutoinc_ = counters;
         c.lastError = e.what();
@@ -361,8 +365,13 @@ int DiskTableData::insert(TableCursor& c)
         if (!row)
             throw EngineError(errc::RecordNotFound, "Error adding record");
         RecordManagerSource source(*records_, pages);
-        for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
-            index(pages, i, &source).insertEntry(c.record, *row);
+        for (std::size_t i = 0; i < meta_.indexes.size(); ++i) {
+            BTreeRecordIndex idx = index(pages, i, &source);
+            if (insertionPaths[i])
+                idx.insertEntryAt(*insertionPaths[i], c.record, *row);
+            else
+                idx.insertEntry(c.record, *row);
+        }
         c.rowId = *row;
         c.bof = c.eof = false;
         finishChange(c);

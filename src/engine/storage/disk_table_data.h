@@ -168,8 +168,11 @@ private:
     // Whether field `field` holds equal values in the records of `a` and `b`.
     bool sameValue(TableCursor& a, TableCursor& b, std::int32_t field);
     void applyAutoinc(std::span<std::byte> record);
-    void checkConstraints(PageStore& pages, std::span<const std::byte> record,
-                          std::span<const std::byte> old);
+    // Throws the first failed constraint's error. `old` is the stored record of an update, empty
+    // for an insert. `insertionPaths` (one per index, when given) receives where the record's
+    // entry goes in each unique index the check looked the key up in.
+    void checkConstraints(PageStore& pages, std::span<const std::byte> record, std::span<const std::byte> old,
+                          std::vector<std::optional<KeyPath>>* insertionPaths = nullptr);
     void finishChange(TableCursor& c);
     // Drops the session's uncommitted pages.
     void rollBack(std::int32_t sessionId);

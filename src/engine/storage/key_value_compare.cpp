@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -76,10 +77,10 @@ std::size_t keyTextLength(BaseType type, std::span<const std::byte> value)
             i += 2;
         return i;
     }
-    std::size_t i = 0;
-    while (i < value.size() && value[i] != std::byte{0})
-        ++i;
-    return i;
+    if (value.empty())
+        return 0;
+    const void* zero = std::memchr(value.data(), 0, value.size());
+    return zero ? static_cast<std::size_t>(static_cast<const std::byte*>(zero) - value.data()) : value.size();
 }
 
 int compareKeyValues(BaseType type, std::span<const std::byte> a, std::span<const std::byte> b,

@@ -140,6 +140,46 @@ TEST(BTreeRecordIndex, UniqueIndexComparesTruncatedKeysThroughTheRecords)
                 HasSubstr("Cannot retrieve record for index"));
 }
 
+TEST(BTreeRecordIndex, UniqueCheckGivesThePlaceAFullInsertWouldTake)
+{
+    // Small pages make three levels; words sharing their first 20 characters have equal stored
+    // keys, and removals leave separators whose entries are gone. The tree built through the
+    // places the checks found must equal the one built by full inserts, and every stored word
+    // must be found again by the check.
+    RecordIndexFixture checked = dictionary(true, 512);
+    RecordIndexFixture plain = dictionary(true, 512);
+    const std::string prefix = "abcdefghijklmnopqrst";
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i)
+        words.push_back(word(i));
+    for (int i = 0; i < 60; ++i)
+        words.push_back(prefix + static_cast<char>('a' + i % 26) + std::to_string(i));
+    std::mt19937 rng(7);
+    std::shuffle(words.begin(), words.end(), rng);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const RowId r = row(static_cast<std::int32_t>(i));
+        checked.records.rows[r] = checked.wordRecord(words[i]);
+        std::optional<KeyPath> place;
+        ASSERT_TRUE(checked.index->isUnique(checked.records.rows[r], &place)) << words[i];
+        ASSERT_TRUE(place) << words[i];
+        checked.index->insertEntryAt(*place, checked.records.rows[r], r);
+        plain.addWord(words[i], r);
+        if (i % 7 == 6) {   // take an earlier word out again
+            const RowId gone = row(static_cast<std::int32_t>(i - 3));
+            checked.removeRow(gone);
+            plain.removeRow(gone);
+        }
+    }
+    checked.index->verify();
+    EXPECT_EQ(checked.rowsInOrder(), plain.rowsInOrder());
+    EXPECT_EQ(checked.store.pageCount(), plain.store.pageCount());
+    for (const std::string& w : checked.wordsInOrder()) {
+        std::optional<KeyPath> place;
+        EXPECT_FALSE(checked.index->isUnique(checked.wordRecord(w), &place)) << w;
+        EXPECT_FALSE(place) << w;
+    }
+}
+
 TEST(BTreeRecordIndex, SeekConditionsInBothDirections)
 {
     RecordIndexFixture f = dictionary(false);
