@@ -563,20 +563,8 @@ public:
             throw EngineError(errc::DuplicateName, "Duplicate field name %s", index.name);
         IndexDef& added = meta.indexes.add(std::make_unique<IndexDef>(buildIndexDefinition(index, meta.fields)));
         added.objectId = d_->nextId();
-        if (added.unique || added.primary) {
-            std::unique_ptr<ConstraintDefUnique> u;
-            if (added.primary)
-                u = std::make_unique<ConstraintDefPrimary>();
-            else
-                u = std::make_unique<ConstraintDefUnique>();
-            u->name = indexConstraintName(added);
-            u->objectId = d_->nextId();
-            u->target = ObjectRef{added.name, added.objectId};
-            for (const auto& col : added.columns)
-                u->columns.push_back(ObjectRef{col.fieldName, -1});
-            meta.constraints.add(std::move(u));
-            resolveConstraints(meta, table, tableId);
-        }
+        if (added.unique || added.primary)
+            addIndexConstraint(meta, added, d_->nextId(), table, tableId);
     }
 
     void dropIndex(std::string_view table, std::string_view index) override

@@ -429,16 +429,7 @@ bool Table::seekKey(const std::vector<std::string>& values)
         componentError("No index currently active");
     int count = 0;
     const RecordValues key = keyFromTexts(values, count);
-    run(beforeScroll);
-    const CursorState here = cursor_;
-    if (!storage_->keySearch(cursor_, key, count, SearchCondition::Equal)) {
-        cursor_ = here;
-        return false;
-    }
-    bof_ = eof_ = false;
-    notifyDataSet();
-    run(afterScroll);
-    return true;
+    return moveToFound([&] { return storage_->keySearch(cursor_, key, count, SearchCondition::Equal); });
 }
 
 void Table::seekNearest(const std::vector<std::string>& values)
@@ -476,9 +467,14 @@ bool Table::locate(const std::vector<std::string>& fields, const std::vector<std
         positions.push_back(static_cast<int>(f.index()));
         wanted.push_back(storedValueFromText(f.definition(), values[i]));
     }
+    return moveToFound([&] { return storage_->locate(cursor_, positions, wanted); });
+}
+
+bool Table::moveToFound(const std::function<bool()>& search)
+{
     run(beforeScroll);
     const CursorState here = cursor_;
-    if (!storage_->locate(cursor_, positions, wanted)) {
+    if (!search()) {
         cursor_ = here;
         return false;
     }

@@ -136,6 +136,9 @@ private:
     void notifyDataSet();
     void run(const Hook& h);
     void readFirst();
+    // Runs the scroll hooks around `search`, which moves the cursor to a record it finds;
+    // when it finds none the cursor stays where it was. Returns what `search` returned.
+    bool moveToFound(const std::function<bool()>& search);
     // Keeps the position and record in beforeChange_ and gives the cursor an empty record.
     void startNewRecord();
     // Moves one record forward or back; at the end sets the end or beginning flag.

@@ -554,20 +554,8 @@ void DiskTableData::addIndex(std::int32_t sessionId, IndexDef def, const ObjectI
             idx.insertEntry(record, q.rowId);
             q.mode = Mode::Next;
         }
-        if (!added.temporary && (added.unique || added.primary)) {
-            std::unique_ptr<ConstraintDefUnique> u;
-            if (added.primary)
-                u = std::make_unique<ConstraintDefPrimary>();
-            else
-                u = std::make_unique<ConstraintDefUnique>();
-            u->name = indexConstraintName(added);
-            u->objectId = nextObjectId();
-            u->target = ObjectRef{added.name, added.objectId};
-            for (const auto& col : added.columns)
-                u->columns.push_back(ObjectRef{col.fieldName, -1});
-            meta_.constraints.add(std::move(u));
-            resolveConstraints(meta_, name_, tableId_);
-        }
+        if (!added.temporary && (added.unique || added.primary))
+            addIndexConstraint(meta_, added, nextObjectId(), name_, tableId_);
     });
 }
 

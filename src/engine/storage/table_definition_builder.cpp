@@ -148,6 +148,23 @@ std::string indexConstraintName(const IndexDef& index)
     return name;
 }
 
+void addIndexConstraint(TableMetadata& meta, const IndexDef& index, ObjectId id,
+                        std::string_view tableName, ObjectId tableId)
+{
+    std::unique_ptr<ConstraintDefUnique> u;
+    if (index.primary)
+        u = std::make_unique<ConstraintDefPrimary>();
+    else
+        u = std::make_unique<ConstraintDefUnique>();
+    u->name = indexConstraintName(index);
+    u->objectId = id;
+    u->target = ObjectRef{index.name, index.objectId};
+    for (const auto& col : index.columns)
+        u->columns.push_back(ObjectRef{col.fieldName, -1});
+    meta.constraints.add(std::move(u));
+    resolveConstraints(meta, tableName, tableId);
+}
+
 void checkUniqueNames(const TableMetadata& meta)
 {
     checkUniqueIn(meta.fields);

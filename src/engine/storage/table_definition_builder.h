@@ -73,4 +73,9 @@ void checkUniqueNames(const TableMetadata& meta);
 // the prefix, then "$" and the field name of each column.
 std::string indexConstraintName(const IndexDef& index);
 
+// Adds the unique or primary-key constraint of `index` (which must be one) with ObjectID `id`
+// to `meta` and resolves its references to table `tableName`.
+void addIndexConstraint(TableMetadata& meta, const IndexDef& index, ObjectId id,
+                        std::string_view tableName, ObjectId tableId);
+
 } // namespace engine

@@ -38,6 +38,20 @@ RecordIndexFixture numbers(bool descending = false)
 
 std::string word(int n) { return "w" + std::to_string(100000 + n); }
 
+// 300 plain words and 60 that share their first 20 characters (equal stored keys), shuffled.
+std::vector<std::string> wordsWithSharedStarts(std::uint32_t seed)
+{
+    const std::string prefix = "abcdefghijklmnopqrst";
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i)
+        words.push_back(word(i));
+    for (int i = 0; i < 60; ++i)
+        words.push_back(prefix + static_cast<char>('a' + i % 26) + std::to_string(i));
+    std::mt19937 rng(seed);
+    std::shuffle(words.begin(), words.end(), rng);
+    return words;
+}
+
 } // namespace
 
 TEST(BTreeRecordIndex, DictionaryKeyLayout)
@@ -148,14 +162,7 @@ TEST(BTreeRecordIndex, UniqueCheckGivesThePlaceAFullInsertWouldTake)
     // must be found again by the check.
     RecordIndexFixture checked = dictionary(true, 512);
     RecordIndexFixture plain = dictionary(true, 512);
-    const std::string prefix = "abcdefghijklmnopqrst";
-    std::vector<std::string> words;
-    for (int i = 0; i < 300; ++i)
-        words.push_back(word(i));
-    for (int i = 0; i < 60; ++i)
-        words.push_back(prefix + static_cast<char>('a' + i % 26) + std::to_string(i));
-    std::mt19937 rng(7);
-    std::shuffle(words.begin(), words.end(), rng);
+    const std::vector<std::string> words = wordsWithSharedStarts(7);
     for (std::size_t i = 0; i < words.size(); ++i) {
         const RowId r = row(static_cast<std::int32_t>(i));
         checked.records.rows[r] = checked.wordRecord(words[i]);
@@ -220,14 +227,7 @@ TEST(BTreeRecordIndex, SeeksAcrossManyLeavesAndTruncatedDuplicates)
     // Small pages: many leaves and three levels; a run of words sharing their first 20
     // characters spreads over several leaves.
     RecordIndexFixture f = dictionary(false, 512);
-    const std::string prefix = "abcdefghijklmnopqrst";
-    std::vector<std::string> words;
-    for (int i = 0; i < 300; ++i)
-        words.push_back(word(i));
-    for (int i = 0; i < 60; ++i)
-        words.push_back(prefix + static_cast<char>('a' + i % 26) + std::to_string(i));
-    std::mt19937 rng(3);
-    std::shuffle(words.begin(), words.end(), rng);
+    const std::vector<std::string> words = wordsWithSharedStarts(3);
     for (std::size_t i = 0; i < words.size(); ++i)
         f.addWord(words[i], row(static_cast<std::int32_t>(i)));
     f.index->verify();
