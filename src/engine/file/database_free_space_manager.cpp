@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/core/engine_error.h"
@@ -41,6 +42,15 @@ std::int64_t skipFull(const Page& page, std::int64_t from, std::int64_t end)
     return i;
 }
 
+// The database lock for one map operation, unless nobody else can change the maps (`sole`).
+std::optional<DiskPageManager::DatabaseLockHold> holdDatabaseLock(DiskPageManager& pages, bool sole,
+                                                                  std::int32_t code)
+{
+    if (sole)
+        return std::nullopt;
+    return std::optional<DiskPageManager::DatabaseLockHold>(std::in_place, pages, code);
+}
+
 } // namespace
 
 DatabaseFreeSpaceManager::DatabaseFreeSpaceManager(DiskPageManager& pages)
@@ -66,6 +76,11 @@ std::int32_t DatabaseFreeSpaceManager::growStep() const
 
 // --- counters ----------------------------------------------------------------------------------
 
+bool DatabaseFreeSpaceManager::keepsChanges() const
+{
+    return pages_.isSoleWriter();
+}
+
 void DatabaseFreeSpaceManager::reloadCounters()
 {
     pages_.readHeader();
@@ -80,7 +95,24 @@ void DatabaseFreeSpaceManager::storeCounters()
         return;
     header.totalPageCount = static_cast<std::int32_t>(totalPageCount_);
     header.lastUsedPageNo = static_cast<std::int32_t>(lastUsedPageNo_);
-    pages_.writeHeader();
+    if (keepsChanges())
+        countersUnwritten_ = true;
+    else
+        pages_.writeHeader();
+}
+
+void DatabaseFreeSpaceManager::writeKeptChanges()
+{
+    while (!unwrittenMaps_.empty()) {
+        const std::int64_t pageNo = *unwrittenMaps_.begin();
+        if (auto kept = maps_.find(pageNo); kept != maps_.end())
+            pages_.writePage(kept->second);
+        unwrittenMaps_.erase(unwrittenMaps_.begin());
+    }
+    if (countersUnwritten_) {
+        pages_.writeHeader();
+        countersUnwritten_ = false;
+    }
 }
 
 // --- map pages ---------------------------------------------------------------------------------
@@ -98,8 +130,10 @@ auto DatabaseFreeSpaceManager::keepingMapsTrue(Work work)
     try {
         return work();
     } catch (...) {
-        // A kept page may have been changed without reaching the file.
-        maps_.clear();
+        // A kept page may have been changed without reaching the file; while changes are kept
+        // on purpose, the kept pages are the newest state and must stay.
+        if (!keepsChanges())
+            maps_.clear();
         throw;
     }
 }
@@ -130,13 +164,26 @@ void DatabaseFreeSpaceManager::writeFreshMapPage(std::int64_t pageNo, PageType t
     page.allocateAndInitialise(static_cast<std::size_t>(pages_.pageSize()));
     page.setType(type);
     setByteAt(page, 0, 1);   // PFS: the page itself is used; EAM: its first extent recomputed
-    pages_.writePage(page);
-    maps_.insert_or_assign(pageNo, std::move(page));
+    unwrittenMaps_.erase(pageNo);   // a fresh page starts its versions anew
+    writeMapPage(maps_.insert_or_assign(pageNo, std::move(page)).first->second);
+}
+
+void DatabaseFreeSpaceManager::writeMapPage(Page& page)
+{
+    if (!keepsChanges()) {
+        pages_.writePage(page);
+        return;
+    }
+    // The version counts every change, as if each were written: the write that comes advances
+    // it once more.
+    if (!unwrittenMaps_.insert(page.pageNo().value()).second)
+        page.advanceVersion();
 }
 
 void DatabaseFreeSpaceManager::forgetMapPagesFrom(std::int64_t first)
 {
     std::erase_if(maps_, [first](const auto& kept) { return kept.first >= first; });
+    unwrittenMaps_.erase(unwrittenMaps_.lower_bound(first), unwrittenMaps_.end());
 }
 
 bool DatabaseFreeSpaceManager::usedBit(std::int64_t page, std::int64_t lastUsed)
@@ -169,7 +216,7 @@ void DatabaseFreeSpaceManager::setPageUsed(std::int64_t page, bool used)
     if (!used && !(old & mask))
         throw EngineError(30427, "Page: %d already free", page);
     setByteAt(map, bit / 8, static_cast<std::uint8_t>(old ^ mask));
-    pages_.writePage(map);
+    writeMapPage(map);
 }
 
 void DatabaseFreeSpaceManager::updateExtentEntry(std::int64_t page)
@@ -195,7 +242,7 @@ void DatabaseFreeSpaceManager::updateExtentEntry(std::int64_t page)
     if (updated == old)
         return;
     setByteAt(map, index / 4, updated);
-    pages_.writePage(map);
+    writeMapPage(map);
 }
 
 void DatabaseFreeSpaceManager::markPage(std::int64_t page, bool used)
@@ -308,7 +355,7 @@ std::int64_t DatabaseFreeSpaceManager::growAndAllocate()
 
 PageNo DatabaseFreeSpaceManager::allocatePage()
 {
-    DiskPageManager::DatabaseLockHold hold(pages_, 20231);
+    const auto hold = holdDatabaseLock(pages_, keepsChanges(), 20231);
     return keepingMapsTrue([&] {
         reloadCounters();
         std::int64_t page = findFreePage();
@@ -363,7 +410,7 @@ void DatabaseFreeSpaceManager::shrinkTail()
 void DatabaseFreeSpaceManager::freePage(PageNo page)
 {
     checkNotMapPage(page);
-    DiskPageManager::DatabaseLockHold hold(pages_, 20232);
+    const auto hold = holdDatabaseLock(pages_, keepsChanges(), 20232);
     keepingMapsTrue([&] {
         reloadCounters();
         markPage(page.value(), false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 
 #include "engine/file/map_geometry.h"
@@ -23,7 +24,10 @@ class DiskPageManager;
 // only in whole steps, and never ends with a map page.
 //
 // Map pages read are kept for the rest of the call, and across calls while this process alone
-// writes the file (DiskPageManager::isSoleWriter); every change is written through at once.
+// writes the file (DiskPageManager::isSoleWriter). Changes are written through at once, except
+// while this process alone writes the file: then changed map pages and the header's counters
+// wait in memory until writeKeptChanges (each commit, leaving sole writing, closing), so an
+// allocation costs no file I/O and no lock.
 class DatabaseFreeSpaceManager {
 public:
     // Works on the open file of `pages`, whose header gives the geometry.
@@ -39,6 +43,11 @@ public:
     // 30427 "Page: %d already free", 30430 / 30431 "Page: %d cannot be addressed.
     // TotalPageCount=%d".
     void freePage(PageNo page);
+
+    // Writes the map pages changed and not yet written, and the header when its counters
+    // changed, while this process alone writes the file. Throws the page and header write
+    // errors; what failed stays kept for the next call.
+    void writeKeptChanges();
 
     // True for the positions of PFS and EAM pages.
     bool isMapPage(PageNo page) const { return geometry_.isMapPage(page.value()); }
@@ -62,8 +71,11 @@ public:
     // looking for the last used page.
 
 private:
+    // Whether changes wait for writeKeptChanges instead of reaching the file at once.
+    bool keepsChanges() const;
     void reloadCounters();
     void storeCounters();
+    void writeMapPage(Page& page);
 
     // Drops the kept map pages unless this process alone writes the file.
     void startCall();
@@ -90,7 +102,9 @@ private:
     MapGeometry geometry_;
     std::int64_t totalPageCount_ = 0;
     std::int64_t lastUsedPageNo_ = -1;
-    std::unordered_map<std::int64_t, Page> maps_;   // page number -> map page as in the file
+    std::unordered_map<std::int64_t, Page> maps_;   // page number -> map page, newest state
+    std::set<std::int64_t> unwrittenMaps_;          // kept map pages changed since last written
+    bool countersUnwritten_ = false;
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <exception>
 
 #include "engine/core/byte_order.h"
 #include "engine/core/crc32.h"
@@ -179,18 +180,30 @@ OpenResult DiskPageManager::openDatabaseFile(const std::string& name, const Pass
 
 void DiskPageManager::setSoleWriter(bool sole)
 {
+    if (soleWriter_ && !sole && freeSpace_)
+        freeSpace_->writeKeptChanges();
     soleWriter_ = sole;
     file_.setMappedReads(sole);
 }
 
 void DiskPageManager::closeDatabaseFile()
 {
+    std::exception_ptr unwritten;
+    if (freeSpace_ && file_.isOpen()) {
+        try {
+            freeSpace_->writeKeptChanges();
+        } catch (const EngineError&) {
+            unwritten = std::current_exception();
+        }
+    }
     soleWriter_ = false;
     freeSpace_.reset();
     discardAllPages();
     databaseLockCount_ = 0;
     if (file_.isOpen())
         file_.closeFile();
+    if (unwritten)
+        std::rethrow_exception(unwritten);
 }
 
 DatabaseFreeSpaceManager& DiskPageManager::freeSpace()
@@ -206,6 +219,8 @@ void DiskPageManager::readHeader()
 {
     if (!file_.isOpen())
         throw EngineError(10459, "Error - database file is not opened.");
+    if (soleWriter_)
+        return;
     header_ = DatabaseHeader{};
     std::array<std::byte, DatabaseHeader::kSize> bytes{};
     file_.readBufferChecked(bytes, areas_.header, 10464);
@@ -274,8 +289,7 @@ bool DiskPageManager::readPage(Page& page)
 void DiskPageManager::writePage(Page& page)
 {
     const std::int64_t offset = pageOffset(page.pageNo());
-    const std::int64_t next = static_cast<std::int64_t>(page.version()) + 1;
-    page.setVersion(next >= 0x7FFFFFFD ? 0 : static_cast<std::int32_t>(next));
+    page.advanceVersion();
     if (!encryptsPage(page) || !page.encryptOnWrite()) {
         file_.writeBuffer(page.bytes(), offset, 10469);
         return;
@@ -501,6 +515,7 @@ void DiskPageManager::commitSession(SessionId session)
         return;
     DatabaseLockHold hold(*this, 20213);
     readHeader();
+    freeSpace().writeKeptChanges();
     header_.databaseState = kDatabaseCommitting;
     writeHeader();
     writeSessionPages(session);

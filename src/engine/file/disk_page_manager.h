@@ -89,14 +89,17 @@ public:
     // (closeDatabaseFile cleans up).
     OpenResult openDatabaseFile(const std::string& name, const Password& password, OpenMode mode);
 
-    // Closes the file if open, drops the allocation maps manager and every cached or session
-    // page (call freePages() first to be told about uncommitted pages).
+    // Writes what the allocation maps manager kept back, then closes the file if open, drops
+    // that manager and every cached or session page (call freePages() first to be told about
+    // uncommitted pages). A failed write is thrown after everything is closed.
     void closeDatabaseFile();
 
     bool isOpen() const { return file_.isOpen(); }
     // Told by the database object once this process holds every session slot or the file
     // exclusively: no other process can change the file then, so reads may come from a
-    // mapping of it and the allocation maps may be kept in memory. Off after closing.
+    // mapping of it, the allocation maps and header counters may wait in memory until the
+    // next commit, and the header is not reread. Turning it off writes what waited; off after
+    // closing.
     void setSoleWriter(bool sole);
     bool isSoleWriter() const { return soleWriter_; }
     const std::string& fileName() const { return file_.fileName(); }
@@ -115,7 +118,8 @@ public:
     // the commit its state and change count; others read it.
     const DatabaseHeader& header() const { return header_; }
     DatabaseHeader& header() { return header_; }
-    // Reloads the image from the file. Throws 10459 when closed, 10464 when it cannot be read.
+    // Reloads the image from the file, unless this process alone writes it (the image is then
+    // the newest). Throws 10459 when closed, 10464 when it cannot be read.
     void readHeader();
     // Writes the image. Throws 10460 when closed, 10462 when it cannot be written.
     void writeHeader();
@@ -215,8 +219,8 @@ public:
     // mapping of the file (refusing map pages with 30434 first).
     std::optional<std::span<const std::byte>> viewStoredPage(PageNo pageNo) override;
     // When the session changed anything: under the database lock (20213 "Database is locked")
-    // marks the header "committing" (DatabaseState 1), writes the session's pages, then counts
-    // the change and marks it consistent again. A process dying in between leaves state 1,
+    // writes the allocation maps kept back, marks the header "committing" (DatabaseState 1),
+    // writes the session's pages, then counts the change and marks it consistent again. A process dying in between leaves state 1,
     // which the next open reports as needs-repair.
     void commitSession(SessionId session) override;
 

@@ -60,6 +60,12 @@ void Page::setVersion(std::int32_t version)
     writeLe(bytes(), PageHeader::kVersionOffset, version);
 }
 
+void Page::advanceVersion()
+{
+    const std::int64_t next = static_cast<std::int64_t>(version()) + 1;
+    setVersion(next >= 0x7FFFFFFD ? 0 : static_cast<std::int32_t>(next));
+}
+
 std::uint16_t Page::typeCode() const
 {
     return readLe<std::uint16_t>(bytes(), PageHeader::kTypeOffset);

@@ -58,6 +58,8 @@ public:
     void setHeader(const PageHeader& header) { header.write(headerBytes()); }
     std::int32_t version() const;
     void setVersion(std::int32_t version);
+    // The version a write stores next: one up, 0 after 0x7FFFFFFC.
+    void advanceVersion();
     std::uint16_t typeCode() const;
     void setType(PageType type);
     PageNo nextPageNo() const;

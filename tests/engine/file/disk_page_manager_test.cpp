@@ -390,6 +390,32 @@ TEST(DiskPageManager, CommitMarksTheHeaderAndCountsChanges)
     EXPECT_EQ(peek<std::uint16_t>(path, 380 + 2 * 4096 + 8), 11) << "page type on disk";
 }
 
+TEST(DiskPageManager, SoleWriterMapsReachTheFileWithEachCommit)
+{
+    // A sole writer keeps allocation maps and counters in memory between commits; what a commit
+    // wrote must never point at pages the file still calls free.
+    TempDir dir;
+    const std::string path = dir.file("db.abs");
+    DiskPageManager pages;
+    pages.createDatabaseFile(path, Password{}, 8, 4096);
+    pages.setSoleWriter(true);
+    for (int i = 0; i < 3; ++i)
+        pages.releasePage(pages.addPage(kSession, PageType::TableBlob));
+    pages.commitSession(kSession);
+    EXPECT_EQ(peek<std::uint8_t>(path, 380 + 40), 0x1F) << "PFS bits of pages 0..4";
+    EXPECT_EQ(peek<std::int32_t>(path, 34), 4) << "LastUsedPageNo";
+    EXPECT_EQ(peek<std::int32_t>(path, 30), 6) << "TotalPageCount";
+
+    // Freed by a rollback, the page waits until sole writing ends.
+    pages.releasePage(pages.addPage(kSession, PageType::TableBlob));
+    pages.rollbackSession(kSession);
+    pages.setSoleWriter(false);
+    EXPECT_EQ(peek<std::uint8_t>(path, 380 + 40), 0x1F);
+    EXPECT_EQ(peek<std::int32_t>(path, 34), 4);
+    EXPECT_TRUE(pages.freeSpace().isPageUsed(PageNo(4)));
+    EXPECT_FALSE(pages.freeSpace().isPageUsed(PageNo(5)));
+}
+
 TEST(DiskPageManager, GrowShrinkAndTruncateTheFile)
 {
     TempDir dir;
