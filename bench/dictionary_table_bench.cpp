@@ -73,13 +73,24 @@ public:
     std::size_t size() const { return words_.size(); }
     const std::string& word(std::size_t i) const { return words_[i]; }
 
+    // Made by a cheap generator, so that the insert benchmarks time the stores, not the data.
     static std::string translation(std::size_t i)
     {
-        std::mt19937 random(static_cast<std::uint32_t>(i));
-        const std::size_t length = 50 + random() % 1951;
+        std::uint64_t state = (i + 1) * 0x9E3779B97F4A7C15ULL;
+        const auto next = [&state] {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        };
+        const std::size_t length = 50 + next() % 1951;
         std::string t = "{\\rtf1 ";
-        while (t.size() < length - 1)
-            t += static_cast<char>('a' + random() % 26);
+        t.reserve(length);
+        while (t.size() < length - 1) {
+            const std::uint64_t letters = next();
+            for (int k = 0; k < 8 && t.size() < length - 1; ++k)
+                t += static_cast<char>('a' + (letters >> (8 * k) & 0xFF) % 26);
+        }
         return t + "}";
     }
 

@@ -139,6 +139,8 @@ Page& PageManager::addPage(SessionId session, PageType type)
 {
     requireValidSession(session);
     SessionPages& own = sessionPages(session);
+    if (own.dirty.size() >= spillLimit())
+        spillAddedPages(own);
     auto page = std::make_unique<Page>();
     assignPageNumber(*page);
     if (page->pageNo().isNone())
@@ -151,7 +153,27 @@ Page& PageManager::addPage(SessionId session, PageType type)
     page->setSession(session);
     dropFromCache(page->pageNo());
     own.added.push_back(page->pageNo());
+    own.addedNumbers.insert(page->pageNo().value());
     return own.dirty.insert(std::move(page));
+}
+
+std::size_t PageManager::spillLimit() const
+{
+    return 4 * std::max<std::size_t>(cacheCapacity_, 256);
+}
+
+void PageManager::spillAddedPages(SessionPages& own)
+{
+    const std::size_t keep = spillLimit() / 2;
+    for (Page* p : own.dirty.inUseOrder()) {
+        if (own.dirty.size() <= keep)
+            break;
+        if (p->useCount() > 0 || !own.addedNumbers.contains(p->pageNo().value()))
+            continue;
+        writePage(*p);
+        p->setModified(false);
+        cacheWrittenPage(own.dirty.remove(p->pageNo()));
+    }
 }
 
 void PageManager::releasePage(Page& page)
@@ -162,8 +184,12 @@ void PageManager::releasePage(Page& page)
     if (page.useCount() > 0)
         return;
     page.setReadFromDisk(false);
-    if (page.list() != &cache_)
+    if (page.list() != &cache_) {
+        // A session's dirty pages are kept in use order too: the oldest are written first.
+        if (page.list())
+            page.list()->touch(page.pageNo());
         return;
+    }
     if (page.isModified()) {
         sessionPages(page.session()).dirty.insert(cache_.remove(page.pageNo()));
         return;
@@ -254,6 +280,7 @@ void PageManager::writeSessionPages(SessionId session)
         dropFromCache(pageNo);
     }
     own->added.clear();
+    own->addedNumbers.clear();
     for (Page* p : own->dirty.pages()) {
         writePage(*p);
         p->setModified(false);
@@ -281,6 +308,8 @@ void PageManager::rollbackSession(SessionId session)
     own->dirty.clear();
     while (!own->added.empty()) {
         freePageNumber(own->added.front());
+        dropFromCache(own->added.front());
+        own->addedNumbers.erase(own->added.front().value());
         own->added.erase(own->added.begin());
     }
     own->deleted.clear();

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/file/page.h"
@@ -75,7 +76,11 @@ public:
 
     // Returns a new page pinned for `session`: a fresh number (assignPageNumber), a zero data
     // area, type `type`, a random version; it joins the session's dirty and added sets.
-    // Throws 20186; 20064 "Invalid page number" when no number could be assigned.
+    // A session whose dirty set has grown to four times the cache's size (at least 1024 pages)
+    // first writes the pages it added and left alone longest until the set is back at half that:
+    // nothing committed refers to them, so no reader can tell, and a long transaction does not
+    // hold everything it wrote in memory. Throws 20186; 20064 "Invalid page number" when no
+    // number could be assigned; the write errors of writePage.
     Page& addPage(SessionId session, PageType type);
 
     // Unpins `page`. At the last release a modified page moves into its session's dirty set and
@@ -95,7 +100,7 @@ public:
     virtual void commitSession(SessionId session);
 
     // Drops the session's dirty pages (the file keeps the committed content) and gives its added
-    // page numbers back (freePageNumber). Throws 20087 "Invalid index page" / 20088 "Cannot
+    // page numbers back (freePageNumber), dropping cached copies of added pages written early. Throws 20087 "Invalid index page" / 20088 "Cannot
     // remove used page" for a dirty page that is not modified / still pinned, before anything
     // is dropped.
     void rollbackSession(SessionId session);
@@ -145,7 +150,8 @@ protected:
 private:
     struct SessionPages {
         SortedPageList dirty;
-        std::vector<PageNo> added;
+        std::vector<PageNo> added;                     // in the order they were added
+        std::unordered_set<std::int32_t> addedNumbers; // the same, to look up
         std::vector<PageNo> deleted;
     };
 
@@ -159,6 +165,9 @@ private:
     // Puts a just-written page into the cache when it has room, replacing an older copy.
     void cacheWrittenPage(std::unique_ptr<Page> page);
     void evictOneIfOverCapacity();
+    // Dirty pages a session may hold before it writes added pages early (see addPage).
+    std::size_t spillLimit() const;
+    void spillAddedPages(SessionPages& own);
 
     std::int32_t pageSize_ = 0;
     std::size_t cacheCapacity_;

@@ -81,6 +81,15 @@ std::vector<Page*> SortedPageList::pages() const
     return out;
 }
 
+std::vector<Page*> SortedPageList::inUseOrder() const
+{
+    std::vector<Page*> out;
+    out.reserve(entries_.size());
+    for (const Entry* e = oldest_; e; e = e->newer)
+        out.push_back(e->page.get());
+    return out;
+}
+
 void SortedPageList::clear()
 {
     entries_.clear();

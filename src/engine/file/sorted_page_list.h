@@ -39,6 +39,8 @@ public:
     bool empty() const { return entries_.empty(); }
     // The pages in ascending page-number order.
     std::vector<Page*> pages() const;
+    // The pages in use order, least recently used first.
+    std::vector<Page*> inUseOrder() const;
     // Frees every page.
     void clear();
 

@@ -416,6 +416,74 @@ TEST(DiskPageManager, SoleWriterMapsReachTheFileWithEachCommit)
     EXPECT_FALSE(pages.freeSpace().isPageUsed(PageNo(5)));
 }
 
+TEST(DiskPageManager, LongSessionsWriteAddedPagesEarlyAndStillCommitOrRollBack)
+{
+    // With a cache of 4 pages, a session holding 1024 dirty pages writes the oldest pages it
+    // added before going on; the data must be the same as if all had waited for the commit.
+    constexpr int kPages = 1500;
+    const auto stamp = [](Page& p, int value) {
+        std::copy_n(reinterpret_cast<const std::byte*>(&value), sizeof value, p.data().data());
+        p.setModified();
+    };
+    const auto stamped = [](const Page& p) {
+        int value = 0;
+        std::copy_n(p.data().data(), sizeof value, reinterpret_cast<std::byte*>(&value));
+        return value;
+    };
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        TempDir dir;
+        const std::string path = databaseWithOnePage(dir);
+        std::vector<PageNo> added;
+        {
+            DiskPageManager pages(nullptr, 4);
+            pages.openDatabaseFile(path, Password{}, OpenMode{});
+            // A committed page changed first is the oldest dirty page, but it must wait.
+            Page& committed = pages.getPage(kSession, PageNo(2), true, PageType::TableRecord);
+            std::copy_n("HELLO", 5, reinterpret_cast<char*>(committed.data().data()));
+            committed.setModified();
+            pages.releasePage(committed);
+            for (int i = 0; i < kPages; ++i) {
+                Page& p = pages.addPage(kSession, PageType::TableBlob);
+                stamp(p, i);
+                added.push_back(p.pageNo());
+                pages.releasePage(p);
+            }
+            // The first pages were written early; changed again, they must not lose the change.
+            for (int i = 0; i < 10; ++i) {
+                Page& p = pages.getPage(kSession, added[static_cast<std::size_t>(i)], true, PageType::TableBlob);
+                EXPECT_EQ(stamped(p), i);
+                stamp(p, -i);
+                pages.releasePage(p);
+            }
+            if (commit) {
+                pages.commitSession(kSession);
+            } else {
+                pages.rollbackSession(kSession);
+                Page& again = pages.addPage(kSession, PageType::TableBlob);
+                EXPECT_EQ(again.pageNo(), added.front()) << "added numbers are free again";
+                EXPECT_EQ(stamped(again), 0) << "no early-written copy comes back";
+                pages.releasePage(again);
+                pages.rollbackSession(kSession);
+            }
+            pages.closeDatabaseFile();
+        }
+        DiskPageManager reopened;
+        reopened.openDatabaseFile(path, Password{}, OpenMode{});
+        Page& first = reopened.getPage(kSession, PageNo(2), true, PageType::TableRecord);
+        EXPECT_EQ(dataText(first, 5), commit ? "HELLO" : "hello");
+        reopened.releasePage(first);
+        EXPECT_EQ(reopened.header().lastUsedPageNo, commit ? added.back().value() : 2);
+        if (commit) {
+            for (int i = 0; i < kPages; i += 7) {
+                Page& p = reopened.getPage(kSession, added[static_cast<std::size_t>(i)], true, PageType::TableBlob);
+                EXPECT_EQ(stamped(p), i < 10 ? -i : i) << i;
+                reopened.releasePage(p);
+            }
+        }
+    }
+}
+
 TEST(DiskPageManager, GrowShrinkAndTruncateTheFile)
 {
     TempDir dir;
