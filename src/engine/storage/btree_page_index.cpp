@@ -1,6 +1,7 @@
 #include "engine/storage/btree_page_index.h"
 
 #include <array>
+#include <utility>
 
 #include "engine/core/byte_order.h"
 #include "engine/core/engine_error.h"
@@ -74,6 +75,8 @@ void BTreePageIndex::add(std::int32_t pageNo, int delta)
 {
     if (delta <= 0)
         invalidParams();
+    if (addAtLastRoom(pageNo, delta))
+        return;
     SearchKey s = PageKeyRef::searchKey(pageNo);
     const std::optional<KeyPath> path = tree_.find(s);
     const int updated = (path ? value(*path) : 0) + delta;
@@ -85,8 +88,27 @@ void BTreePageIndex::add(std::int32_t pageNo, int delta)
         tree_.insert(s, valueRef(updated));
 }
 
+bool BTreePageIndex::addAtLastRoom(std::int32_t pageNo, int delta)
+{
+    const std::optional<Room> room = std::exchange(lastRoom_, std::nullopt);
+    if (!room || room->pageNo != pageNo)
+        return false;
+    BTreePage leaf = tree_.context().open(room->leafNo);
+    // Checked again, so that a stale place can never take the change.
+    if (!leaf.isLeaf() || room->entry >= leaf.entryCount() ||
+        PageKeyRef::pageOf(leaf.key(room->entry)) != pageNo)
+        return false;
+    const int updated = readLe<std::uint16_t>(leaf.ref(room->entry), 0) + delta;
+    if (!fullness_.fits(updated))
+        throw EngineError(errc::PageIndexFull, "Cannot add data item to page. Page is full");
+    writeLe<std::uint16_t>(leaf.entry(room->entry), PageKeyRef::kKeySize, static_cast<std::uint16_t>(updated));
+    leaf.markDirty();
+    return true;
+}
+
 void BTreePageIndex::subtract(std::int32_t pageNo, int delta)
 {
+    lastRoom_.reset();
     if (delta <= 0)
         invalidParams();
     SearchKey s = PageKeyRef::searchKey(pageNo);
@@ -104,6 +126,7 @@ void BTreePageIndex::subtract(std::int32_t pageNo, int delta)
 
 void BTreePageIndex::set(std::int32_t pageNo, int value)
 {
+    lastRoom_.reset();
     if (value < 0 || value > 0xFFFF)
         invalidParams();
     SearchKey s = PageKeyRef::searchKey(pageNo);
@@ -133,14 +156,18 @@ std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need
     const std::size_t keySize = leaf.keySize();
     for (int k = 0; k < n; ++k) {
         const auto at = static_cast<std::size_t>(backwards ? n - 1 - k : k) * stride;
-        if (fullness_.hasRoom(readLe<std::uint16_t>(entries, at + keySize), need))
-            return PageKeyRef::pageOf(entries.subspan(at, keySize));
+        if (fullness_.hasRoom(readLe<std::uint16_t>(entries, at + keySize), need)) {
+            const std::int32_t pageNo = PageKeyRef::pageOf(entries.subspan(at, keySize));
+            lastRoom_ = Room{leafNo, static_cast<int>(at / stride), pageNo};
+            return pageNo;
+        }
     }
     return std::nullopt;
 }
 
 std::optional<std::int32_t> BTreePageIndex::findWithSpace(int need)
 {
+    lastRoom_.reset();
     if (tree_.root() == -1)
         throw EngineError(errc::InvalidIndexRoot, "Invalid page number");
     const std::int32_t lastLeaf = tree_.context().lastLeaf();

@@ -37,9 +37,17 @@ public:
     // Allocates an empty root leaf and returns its page number.
     std::int32_t createRoot() { return tree_.createRoot(); }
     // Frees every page including the root (root() is -1 afterwards).
-    void drop() { tree_.drop(); }
+    void drop()
+    {
+        lastRoom_.reset();
+        tree_.drop();
+    }
     // Frees every page but the root, which becomes an empty leaf.
-    void empty() { tree_.empty(); }
+    void empty()
+    {
+        lastRoom_.reset();
+        tree_.empty();
+    }
 
     // Adds `delta` (> 0) to the value of `pageNo`, inserting (pageNo, delta) when the page has
     // no entry. Throws "Cannot add data item to page. Page is full" when the new value does not
@@ -56,6 +64,8 @@ public:
     // A page whose value has room for `need`: the last leaf is searched from its last entry
     // backwards, then the first leaf from its first entry forwards; nullopt when neither holds
     // one. Pages in between are not looked at, so the cost does not grow with the index.
+    // The place found is remembered for an add to that page as the next call on this object,
+    // which then needs no search.
     std::optional<std::int32_t> findWithSpace(int need);
 
     std::optional<KeyPath> first() { return tree_.first(); }
@@ -73,12 +83,22 @@ public:
     const BTree& tree() const { return tree_; }
 
 private:
+    // Where findWithSpace found room: entry `entry` of leaf `leafNo` lists page `pageNo`.
+    struct Room {
+        std::int32_t leafNo = -1;
+        int entry = 0;
+        std::int32_t pageNo = -1;
+    };
+
     std::optional<std::int32_t> roomIn(std::int32_t leafNo, int need, bool backwards);
     void writeValue(const KeyPath& path, int value);
+    // Adds to the entry of the last room found when it lists `pageNo`; false when it does not.
+    bool addAtLastRoom(std::int32_t pageNo, int delta);
 
     PageKeyRef keys_;
     PageFullness fullness_;
     BTree tree_;
+    std::optional<Room> lastRoom_;   // valid until the next call that is not an add to it
 };
 
 } // namespace engine

@@ -197,3 +197,53 @@ TEST(BTreePageIndex, FindWithSpaceLooksOnlyAtTheLastAndFirstLeaves)
     EXPECT_EQ(f.index.findWithSpace(1), 1995);   // last leaf: from its last entry backwards
     EXPECT_EQ(f.index.findWithSpace(2), 1990);
 }
+
+TEST(BTreePageIndex, AddAfterFindWithSpaceReachesTheFoundPageOnly)
+{
+    // An add to the page findWithSpace just found skips the search; any other call in between
+    // (or an add to another page) must not let that remembered place take a change.
+    PageIndexFixture f(256);
+    std::map<std::int32_t, int> expected;
+    std::mt19937 rng(11);
+    for (int step = 0; step < 4000; ++step) {
+        const auto found = f.index.findWithSpace(1);
+        const auto other = static_cast<std::int32_t>(rng() % 600 + 1);
+        switch (rng() % 4) {
+        case 0:   // the usual pair: room found, then taken
+            if (found) {
+                f.index.add(*found, 1);
+                ++expected[*found];
+                break;
+            }
+            [[fallthrough]];
+        case 1:   // another page first, then the found one through a search
+            if (expected[other] < kRecordsPerPage) {
+                f.index.add(other, 1);
+                ++expected[other];
+            }
+            if (found && expected[*found] < kRecordsPerPage) {
+                f.index.add(*found, 1);
+                ++expected[*found];
+            }
+            break;
+        case 2:   // the tree changes shape in between: an entry goes or comes
+            if (expected.count(other)) {
+                f.index.set(other, 0);
+                expected.erase(other);
+            } else {
+                f.index.add(other, 1);
+                expected[other] = 1;
+            }
+            if (found && expected.count(*found) && expected[*found] < kRecordsPerPage) {
+                f.index.add(*found, 1);
+                ++expected[*found];
+            }
+            break;
+        default:
+            break;
+        }
+        std::erase_if(expected, [](const auto& e) { return e.second == 0; });
+    }
+    const std::vector<std::pair<std::int32_t, int>> want(expected.begin(), expected.end());
+    EXPECT_EQ(f.entries(), want);
+}
