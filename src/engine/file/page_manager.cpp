@@ -142,6 +142,11 @@ Page& PageManager::addPage(SessionId session, PageType type)
     if (own.dirty.size() >= spillLimit())
         spillAddedPages(own);
     auto page = std::make_unique<Page>();
+    // assignPageNumber clears it in place.
+    if (std::vector<std::byte> spare = takeSpareBuffer(); !spare.empty()) {
+        const std::size_t size = spare.size();
+        page->adoptBuffer(std::move(spare), size);
+    }
     assignPageNumber(*page);
     if (page->pageNo().isNone())
         throw EngineError(20064, "Invalid page number");
@@ -209,9 +214,24 @@ void PageManager::evictOneIfOverCapacity()
     const Page* oldest = cache_.leastRecentlyUsed();
     if (oldest && oldest->useCount() == 0) {
         const std::unique_ptr<Page> evicted = cache_.remove(oldest->pageNo());
-        if (spareBuffer_.empty())
-            spareBuffer_ = evicted->releaseBuffer();
+        keepSpareBuffer(*evicted);
     }
+}
+
+std::vector<std::byte> PageManager::takeSpareBuffer()
+{
+    if (spareBuffers_.empty())
+        return {};
+    std::vector<std::byte> spare = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    return spare;
+}
+
+void PageManager::keepSpareBuffer(Page& page)
+{
+    constexpr std::size_t kMostSpareBuffers = 64;
+    if (spareBuffers_.size() < kMostSpareBuffers && page.hasBuffer())
+        spareBuffers_.push_back(page.releaseBuffer());
 }
 
 void PageManager::deletePage(SessionId session, PageNo pageNo)
@@ -241,9 +261,11 @@ void PageManager::cacheWrittenPage(std::unique_ptr<Page> page)
         return;
     }
     if (older)
-        cache_.remove(page->pageNo());
+        keepSpareBuffer(*cache_.remove(page->pageNo()));
     if (cache_.size() < cacheCapacity_)
         cache_.insert(std::move(page));
+    else
+        keepSpareBuffer(*page);
 }
 
 void PageManager::checkCommittable(SessionId session) const

@@ -143,9 +143,10 @@ protected:
     void discardAllPages() noexcept;
     // A random number in [low, high] from the manager's own generator.
     std::int32_t randomInRange(std::int32_t low, std::int32_t high);
-    // The buffer of a page evicted from the cache, for the next page read; empty when there
-    // is none. Saves allocating and clearing a buffer for every page read into a full cache.
-    std::vector<std::byte> takeSpareBuffer() { return std::move(spareBuffer_); }
+    // The buffer of a page that left memory (evicted, or written and not cached), for the next
+    // page read or added; empty when there is none. Saves the allocator a 4 KiB block per page
+    // read into a full cache or added by a long session.
+    std::vector<std::byte> takeSpareBuffer();
 
 private:
     struct SessionPages {
@@ -173,7 +174,9 @@ private:
     std::size_t cacheCapacity_;
     SortedPageList cache_;
     std::size_t pinnedCachedPages_ = 0;   // pins held on pages of the shared cache
-    std::vector<std::byte> spareBuffer_;
+    // Keeps the buffer of a page object about to be destroyed, up to a few dozen.
+    void keepSpareBuffer(Page& page);
+    std::vector<std::vector<std::byte>> spareBuffers_;
     std::map<std::int32_t, SessionPages> sessions_;
     std::mt19937 random_;
 };
