@@ -229,9 +229,17 @@ std::vector<std::byte> PageManager::takeSpareBuffer()
 
 void PageManager::keepSpareBuffer(Page& page)
 {
-    constexpr std::size_t kMostSpareBuffers = 64;
-    if (spareBuffers_.size() < kMostSpareBuffers && page.hasBuffer())
+    // While a long session writes early, the buffers it gives up are all needed again for the
+    // pages it goes on adding; otherwise a few dozen serve the reads into a full cache.
+    if (spareBuffers_.size() < spillLimit() / 2 && page.hasBuffer())
         spareBuffers_.push_back(page.releaseBuffer());
+}
+
+void PageManager::trimSpareBuffers()
+{
+    constexpr std::size_t kSpareBuffersKept = 64;
+    if (spareBuffers_.size() > kSpareBuffersKept)
+        spareBuffers_.resize(kSpareBuffersKept);
 }
 
 void PageManager::deletePage(SessionId session, PageNo pageNo)
@@ -308,6 +316,7 @@ void PageManager::writeSessionPages(SessionId session)
         p->setModified(false);
         cacheWrittenPage(own->dirty.remove(p->pageNo()));
     }
+    trimSpareBuffers();
 }
 
 void PageManager::commitSession(SessionId session)
@@ -335,6 +344,7 @@ void PageManager::rollbackSession(SessionId session)
         own->added.erase(own->added.begin());
     }
     own->deleted.clear();
+    trimSpareBuffers();
 }
 
 void PageManager::freePages()

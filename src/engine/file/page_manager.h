@@ -174,8 +174,10 @@ private:
     std::size_t cacheCapacity_;
     SortedPageList cache_;
     std::size_t pinnedCachedPages_ = 0;   // pins held on pages of the shared cache
-    // Keeps the buffer of a page object about to be destroyed, up to a few dozen.
+    // Keeps the buffer of a page object about to be destroyed for reuse.
     void keepSpareBuffer(Page& page);
+    // Back to a few dozen spare buffers once a session has committed or rolled back.
+    void trimSpareBuffers();
     std::vector<std::vector<std::byte>> spareBuffers_;
     std::map<std::int32_t, SessionPages> sessions_;
     std::mt19937 random_;
