@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -84,14 +86,15 @@ public:
             return state;
         };
         const std::size_t length = 50 + next() % 1951;
-        std::string t = "{\\rtf1 ";
-        t.reserve(length);
-        while (t.size() < length - 1) {
-            const std::uint64_t letters = next();
-            for (int k = 0; k < 8 && t.size() < length - 1; ++k)
-                t += static_cast<char>('a' + (letters >> (8 * k) & 0xFF) % 26);
+        static constexpr std::string_view kOpening = "{\\rtf1 ";
+        std::string t(length, '}');
+        std::copy(kOpening.begin(), kOpening.end(), t.begin());
+        for (std::size_t k = kOpening.size(); k < length - 1; k += 8) {
+            std::uint64_t letters = next();
+            for (std::size_t b = k; b < std::min(k + 8, length - 1); ++b, letters >>= 8)
+                t[b] = static_cast<char>('a' + (letters & 0xFF) % 26);
         }
-        return t + "}";
+        return t;
     }
 
     // The first 1 to 3 letters of a random word.

@@ -14,6 +14,8 @@ namespace engine {
 // Builds a little-endian byte image of a stored structure, field after field.
 class ByteWriter {
 public:
+    // Room for `size` bytes in all, when the caller knows the image's size beforehand.
+    void reserve(std::size_t size) { bytes_.reserve(size); }
     template <class T>
     void put(T value)
     {

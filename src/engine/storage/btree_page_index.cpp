@@ -150,15 +150,17 @@ std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need
     const BTreePage leaf = tree_.context().open(leafNo);
     const int n = leaf.entryCount();
     // Walked on every BLOB write, often over a whole leaf of full pages: the entries are
-    // viewed once and each value read in place.
+    // viewed once, each value read in place and held against one bound.
     const std::span<const std::byte> entries = leaf.entries(0, n);
     const std::size_t stride = leaf.entrySize();
     const std::size_t keySize = leaf.keySize();
+    const int below = fullness_.roomBelow - need;   // hasRoom(value, need) <=> value < below
     for (int k = 0; k < n; ++k) {
-        const auto at = static_cast<std::size_t>(backwards ? n - 1 - k : k) * stride;
-        if (fullness_.hasRoom(readLe<std::uint16_t>(entries, at + keySize), need)) {
+        const int i = backwards ? n - 1 - k : k;
+        const std::size_t at = static_cast<std::size_t>(i) * stride;
+        if (readLe<std::uint16_t>(entries, at + keySize) < below) {
             const std::int32_t pageNo = PageKeyRef::pageOf(entries.subspan(at, keySize));
-            lastRoom_ = Room{leafNo, static_cast<int>(at / stride), pageNo};
+            lastRoom_ = Room{leafNo, i, pageNo};
             return pageNo;
         }
     }

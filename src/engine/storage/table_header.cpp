@@ -14,6 +14,7 @@ std::vector<std::byte> TableHeader::encode() const
     if (fieldCount > INT32_MAX / 32 || needed > capacity)
         throw EngineError(errc::InvalidTableHeader, "Invalid table header data");
     ByteWriter w;
+    w.reserve(static_cast<std::size_t>(needed));
     w.put<std::int32_t>(static_cast<std::int32_t>(fieldCount));
     for (auto v : lastAutoincValues)
         w.put<std::int64_t>(v);
