@@ -37,6 +37,14 @@ std::string databaseWithOnePage(const TempDir& dir, const std::string& name = "d
     return path;
 }
 
+// A new empty file of 4096-byte pages, open in `pages`.
+struct FreshFile {
+    TempDir dir;
+    std::string path = dir.file("db.abs");
+    DiskPageManager pages;
+    FreshFile() { pages.createDatabaseFile(path, Password{}, 8, 4096); }
+};
+
 std::string dataText(const Page& page, std::size_t n)
 {
     return {reinterpret_cast<const char*>(page.data().data()), n};
@@ -375,10 +383,9 @@ TEST(DiskPageManager, OneFilePerManager)
 
 TEST(DiskPageManager, CommitMarksTheHeaderAndCountsChanges)
 {
-    TempDir dir;
-    const std::string path = dir.file("db.abs");
-    DiskPageManager pages;
-    pages.createDatabaseFile(path, Password{}, 8, 4096);
+    FreshFile file;
+    const std::string& path = file.path;
+    DiskPageManager& pages = file.pages;
     pages.commitSession(kSession);
     EXPECT_EQ(peek<std::int32_t>(path, 38), 0) << "a session without changes writes nothing";
 
@@ -394,10 +401,9 @@ TEST(DiskPageManager, SoleWriterMapsReachTheFileWithEachCommit)
 {
     // A sole writer keeps allocation maps and counters in memory between commits; what a commit
     // wrote must never point at pages the file still calls free.
-    TempDir dir;
-    const std::string path = dir.file("db.abs");
-    DiskPageManager pages;
-    pages.createDatabaseFile(path, Password{}, 8, 4096);
+    FreshFile file;
+    const std::string& path = file.path;
+    DiskPageManager& pages = file.pages;
     pages.setSoleWriter(true);
     for (int i = 0; i < 3; ++i)
         pages.releasePage(pages.addPage(kSession, PageType::TableBlob));
