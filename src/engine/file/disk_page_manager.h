@@ -220,8 +220,8 @@ public:
     std::optional<std::span<const std::byte>> viewStoredPage(PageNo pageNo) override;
     // When the session changed anything: under the database lock (20213 "Database is locked")
     // writes the allocation maps kept back, marks the header "committing" (DatabaseState 1),
-    // writes the session's pages, then counts the change and marks it consistent again. A process dying in between leaves state 1,
-    // which the next open reports as needs-repair.
+    // writes the session's pages, then counts the change and marks it consistent again. A
+    // process dying in between leaves state 1, which the next open reports as needs-repair.
     void commitSession(SessionId session) override;
 
 protected:

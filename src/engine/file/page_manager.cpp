@@ -142,7 +142,7 @@ Page& PageManager::addPage(SessionId session, PageType type)
     if (own.dirty.size() >= spillLimit())
         spillAddedPages(own);
     auto page = std::make_unique<Page>();
-    // assignPageNumber clears it in place.
+    // A spare buffer saves an allocation; assignPageNumber clears it.
     if (std::vector<std::byte> spare = takeSpareBuffer(); !spare.empty()) {
         const std::size_t size = spare.size();
         page->adoptBuffer(std::move(spare), size);

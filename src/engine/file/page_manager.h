@@ -100,9 +100,9 @@ public:
     virtual void commitSession(SessionId session);
 
     // Drops the session's dirty pages (the file keeps the committed content) and gives its added
-    // page numbers back (freePageNumber), dropping cached copies of added pages written early. Throws 20087 "Invalid index page" / 20088 "Cannot
-    // remove used page" for a dirty page that is not modified / still pinned, before anything
-    // is dropped.
+    // page numbers back (freePageNumber), dropping cached copies of added pages written early.
+    // Throws 20087 "Invalid index page" / 20088 "Cannot remove used page" for a dirty page that
+    // is not modified / still pinned, before anything is dropped.
     void rollbackSession(SessionId session);
 
     // Frees all cached pages. Throws 20097 "Cannot free non-commited pages" when a session still
@@ -169,15 +169,15 @@ private:
     // Dirty pages a session may hold before it writes added pages early (see addPage).
     std::size_t spillLimit() const;
     void spillAddedPages(SessionPages& own);
+    // Keeps the buffer of a page object about to be destroyed for reuse.
+    void keepSpareBuffer(Page& page);
+    // Back to a few dozen spare buffers once a session has committed or rolled back.
+    void trimSpareBuffers();
 
     std::int32_t pageSize_ = 0;
     std::size_t cacheCapacity_;
     SortedPageList cache_;
     std::size_t pinnedCachedPages_ = 0;   // pins held on pages of the shared cache
-    // Keeps the buffer of a page object about to be destroyed for reuse.
-    void keepSpareBuffer(Page& page);
-    // Back to a few dozen spare buffers once a session has committed or rolled back.
-    void trimSpareBuffers();
     std::vector<std::vector<std::byte>> spareBuffers_;
     std::map<std::int32_t, SessionPages> sessions_;
     std::mt19937 random_;
