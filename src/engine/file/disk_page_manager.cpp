@@ -435,7 +435,9 @@ std::int32_t DiskPageManager::storedNextObjectID()
 
 void DiskPageManager::growFile(std::int32_t count)
 {
-    file_.setSize(file_.getSize() + static_cast<std::int64_t>(count) * pageSize());
+    // Sized from the page count, not from the file's length: a process that died in a long
+    // transaction may have left pages it wrote early beyond the counted ones.
+    file_.setSize(pageOffset(PageNo(header_.totalPageCount + count)));
     header_.totalPageCount += count;
 }
 
@@ -444,7 +446,7 @@ void DiskPageManager::shrinkFile(std::int32_t count)
     if (count <= 0 || count > header_.totalPageCount)
         return;
     header_.totalPageCount -= count;
-    file_.setSize(file_.getSize() - static_cast<std::int64_t>(count) * pageSize());
+    file_.setSize(pageOffset(PageNo(header_.totalPageCount)));
     if (freeSpace_)
         freeSpace_->forgetMapPagesFrom(header_.totalPageCount);
     writeHeader();

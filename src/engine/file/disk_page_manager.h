@@ -187,8 +187,8 @@ public:
     // The stored counter, read without lock or change (for inspection tools).
     std::int32_t storedNextObjectID();
 
-    // The file grows by `count` pages (zeros) and TotalPageCount in the image with it; the
-    // header is not written.
+    // TotalPageCount in the image grows by `count` and the file is sized to hold exactly that
+    // many pages (new ones zeros); the header is not written.
     void growFile(std::int32_t count);
     // For 0 < count ≤ TotalPageCount: cuts `count` pages off the end and writes the header.
     void shrinkFile(std::int32_t count);

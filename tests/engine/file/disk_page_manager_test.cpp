@@ -497,6 +497,8 @@ TEST(DiskPageManager, GrowShrinkAndTruncateTheFile)
     DiskPageManager pages;
     pages.createDatabaseFile(path, Password{}, 8, 1024);
     pages.freeSpace().allocatePage();   // 6 pages, page 2 used
+    // Pages written early by a process that died in its transaction lie beyond the count.
+    pages.file().setSize(380 + 9 * 1024);
     pages.growFile(4);
     EXPECT_EQ(pages.header().totalPageCount, 10);
     EXPECT_EQ(pages.file().getSize(), 380 + 10 * 1024);
