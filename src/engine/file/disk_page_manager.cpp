@@ -182,6 +182,10 @@ void DiskPageManager::setSoleWriter(bool sole)
 {
     if (soleWriter_ && !sole && freeSpace_)
         freeSpace_->writeKeptChanges();
+    // Nobody else can be growing the file now: pages beyond the count were written early by a
+    // process that died in its transaction.
+    if (!soleWriter_ && sole && !readOnly_ && file_.getSize() > pageOffset(PageNo(header_.totalPageCount)))
+        file_.setSize(pageOffset(PageNo(header_.totalPageCount)));
     soleWriter_ = sole;
     file_.setMappedReads(sole);
 }

@@ -98,8 +98,9 @@ public:
     // Told by the database object once this process holds every session slot or the file
     // exclusively: no other process can change the file then, so reads may come from a
     // mapping of it, the allocation maps and header counters may wait in memory until the
-    // next commit, and the header is not reread. Turning it off writes what waited; off after
-    // closing.
+    // next commit, and the header is not reread. Turning it on cuts pages beyond the page count
+    // (left by a process that died in a transaction); turning it off writes what waited; off
+    // after closing.
     void setSoleWriter(bool sole);
     bool isSoleWriter() const { return soleWriter_; }
     const std::string& fileName() const { return file_.fileName(); }

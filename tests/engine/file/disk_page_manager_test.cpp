@@ -420,6 +420,11 @@ TEST(DiskPageManager, SoleWriterMapsReachTheFileWithEachCommit)
     EXPECT_EQ(peek<std::int32_t>(path, 34), 4);
     EXPECT_TRUE(pages.freeSpace().isPageUsed(PageNo(4)));
     EXPECT_FALSE(pages.freeSpace().isPageUsed(PageNo(5)));
+
+    // Pages a process wrote early before dying lie beyond the count; a sole writer cuts them.
+    pages.file().setSize(380 + 20 * 4096);
+    pages.setSoleWriter(true);
+    EXPECT_EQ(std::filesystem::file_size(path), 380u + 6 * 4096);
 }
 
 TEST(DiskPageManager, LongSessionsWriteAddedPagesEarlyAndStillCommitOrRollBack)
