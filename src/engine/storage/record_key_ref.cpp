@@ -40,15 +40,18 @@ RecordKeyRef::RecordKeyRef(const FieldDefs& fields, const IndexDef& index, std::
                            RecordSource* records)
     : records_(records)
 {
-    std::vector<std::size_t> offsets;
-    std::size_t offset = (fields.size() + 7) / 8;
-    for (const auto& f : fields) {
-        offsets.push_back(offset);
-        offset += static_cast<std::size_t>(f->memorySize());
-    }
-    recordSize_ = offset;
+    // Built for every index operation: no allocation beyond the column list.
+    const std::size_t nullFlags = (fields.size() + 7) / 8;
+    const auto offsetOf = [&](std::size_t fieldNo) {
+        std::size_t offset = nullFlags;
+        for (std::size_t i = 0; i < fieldNo; ++i)
+            offset += static_cast<std::size_t>(fields[i].memorySize());
+        return offset;
+    };
+    recordSize_ = offsetOf(fields.size());
 
     std::size_t stored = 0;
+    columns_.reserve(index.columns.size());
     for (const IndexColumn& ic : index.columns) {
         const int fieldNo = fields.indexOf(ic.fieldName);
         if (fieldNo < 0)
@@ -68,7 +71,7 @@ RecordKeyRef::RecordKeyRef(const FieldDefs& fields, const IndexDef& index, std::
         c.type = f.baseType;
         c.descending = ic.descending;
         c.caseInsensitive = ic.caseInsensitive;
-        c.recordOffset = offsets[static_cast<std::size_t>(fieldNo)];
+        c.recordOffset = offsetOf(static_cast<std::size_t>(fieldNo));
         c.valueSize = static_cast<std::size_t>(f.memorySize());
         c.truncated = isStringType(f.baseType) && static_cast<std::size_t>(ic.maxIndexedSize) < c.valueSize;
         c.storedValueSize = c.truncated ? static_cast<std::size_t>(ic.maxIndexedSize) + 2 : c.valueSize;
