@@ -430,7 +430,8 @@ TEST(DiskPageManager, SoleWriterMapsReachTheFileWithEachCommit)
 TEST(DiskPageManager, LongSessionsWriteAddedPagesEarlyAndStillCommitOrRollBack)
 {
     // With a cache of 4 pages, a session holding 1024 dirty pages writes the oldest pages it
-    // added before going on; the data must be the same as if all had waited for the commit.
+    // added before going on; the data must be the same as if all had waited for the commit,
+    // also when pages are encrypted on their way to the file.
     constexpr int kPages = 1500;
     const auto stamp = [](Page& p, int value) {
         std::copy_n(reinterpret_cast<const std::byte*>(&value), sizeof value, p.data().data());
@@ -441,14 +442,28 @@ TEST(DiskPageManager, LongSessionsWriteAddedPagesEarlyAndStillCommitOrRollBack)
         std::copy_n(p.data().data(), sizeof value, reinterpret_cast<std::byte*>(&value));
         return value;
     };
-    for (const bool commit : {true, false}) {
-        SCOPED_TRACE(commit ? "commit" : "rollback");
+    const XorCipher cipher;
+    struct Case {
+        bool commit;
+        Password password;
+    };
+    for (const Case& c : {Case{true, {}}, Case{false, {}}, Case{true, {"geheim", 5}}, Case{false, {"geheim", 5}}}) {
+        const bool commit = c.commit;
+        SCOPED_TRACE(std::string(commit ? "commit" : "rollback") + (c.password.text.empty() ? "" : ", encrypted"));
         TempDir dir;
-        const std::string path = databaseWithOnePage(dir);
+        const std::string path = dir.file("db.abs");
+        {
+            DiskPageManager creator(&cipher);
+            creator.createDatabaseFile(path, c.password, 8, 4096);
+            Page& p = creator.addPage(kSession, PageType::TableRecord);
+            std::copy_n("hello", 5, reinterpret_cast<char*>(p.data().data()));
+            creator.releasePage(p);
+            creator.commitSession(kSession);
+        }
         std::vector<PageNo> added;
         {
-            DiskPageManager pages(nullptr, 4);
-            pages.openDatabaseFile(path, Password{}, OpenMode{});
+            DiskPageManager pages(&cipher, 4);
+            pages.openDatabaseFile(path, c.password, OpenMode{});
             // A committed page changed first is the oldest dirty page, but it must wait.
             Page& committed = pages.getPage(kSession, PageNo(2), true, PageType::TableRecord);
             std::copy_n("HELLO", 5, reinterpret_cast<char*>(committed.data().data()));
@@ -479,8 +494,8 @@ TEST(DiskPageManager, LongSessionsWriteAddedPagesEarlyAndStillCommitOrRollBack)
             }
             pages.closeDatabaseFile();
         }
-        DiskPageManager reopened;
-        reopened.openDatabaseFile(path, Password{}, OpenMode{});
+        DiskPageManager reopened(&cipher);
+        reopened.openDatabaseFile(path, c.password, OpenMode{});
         Page& first = reopened.getPage(kSession, PageNo(2), true, PageType::TableRecord);
         EXPECT_EQ(dataText(first, 5), commit ? "HELLO" : "hello");
         reopened.releasePage(first);
