@@ -32,6 +32,13 @@ DiskPageManager::DiskPageManager(const BufferCipher* cipher, std::size_t cacheCa
 
 DiskPageManager::~DiskPageManager()
 {
+    if (freeSpace_ && file_.isOpen()) {
+        try {
+            freeSpace_->writeKeptChanges();
+        } catch (const EngineError&) {
+            // Nothing to report to from here; the allocation maps keep their last written state.
+        }
+    }
     freeSpace_.reset();
     discardAllPages();
 }
@@ -521,10 +528,11 @@ void DiskPageManager::commitSession(SessionId session)
         return;
     DatabaseLockHold hold(*this, 20213);
     readHeader();
-    freeSpace().writeKeptChanges();
     header_.databaseState = kDatabaseCommitting;
     writeHeader();
     writeSessionPages(session);
+    // After the pages: the commit's own frees are among the kept map changes.
+    freeSpace().writeKeptChanges();
     ++header_.changeCount;
     header_.databaseState = kDatabaseConsistent;
     writeHeader();

@@ -65,7 +65,7 @@ public:
     // creating or opening an encrypted file fails with 30447.
     explicit DiskPageManager(const BufferCipher* cipher = nullptr,
                              std::size_t cacheCapacity = defaultCacheCapacity());
-    // Closes the file if it is open; never throws.
+    // Writes the allocation maps kept back and closes the file if it is open; never throws.
     ~DiskPageManager() override;
 
     // --- file ------------------------------------------------------------------------------
@@ -220,8 +220,8 @@ public:
     // mapping of the file (refusing map pages with 30434 first).
     std::optional<std::span<const std::byte>> viewStoredPage(PageNo pageNo) override;
     // When the session changed anything: under the database lock (20213 "Database is locked")
-    // writes the allocation maps kept back, marks the header "committing" (DatabaseState 1),
-    // writes the session's pages, then counts the change and marks it consistent again. A
+    // marks the header "committing" (DatabaseState 1), writes the session's pages and the
+    // allocation maps kept back, then counts the change and marks it consistent again. A
     // process dying in between leaves state 1, which the next open reports as needs-repair.
     void commitSession(SessionId session) override;
 

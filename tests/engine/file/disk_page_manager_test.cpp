@@ -412,14 +412,19 @@ TEST(DiskPageManager, SoleWriterMapsReachTheFileWithEachCommit)
     EXPECT_EQ(peek<std::int32_t>(path, 34), 4) << "LastUsedPageNo";
     EXPECT_EQ(peek<std::int32_t>(path, 30), 6) << "TotalPageCount";
 
+    // A page the commit itself frees is free in the file after it.
+    pages.deletePage(kSession, PageNo(3));
+    pages.commitSession(kSession);
+    EXPECT_EQ(peek<std::uint8_t>(path, 380 + 40), 0x17) << "page 3 freed";
+
     // Freed by a rollback, the page waits until sole writing ends.
     pages.releasePage(pages.addPage(kSession, PageType::TableBlob));
     pages.rollbackSession(kSession);
     pages.setSoleWriter(false);
-    EXPECT_EQ(peek<std::uint8_t>(path, 380 + 40), 0x1F);
+    EXPECT_EQ(peek<std::uint8_t>(path, 380 + 40), 0x17);
     EXPECT_EQ(peek<std::int32_t>(path, 34), 4);
     EXPECT_TRUE(pages.freeSpace().isPageUsed(PageNo(4)));
-    EXPECT_FALSE(pages.freeSpace().isPageUsed(PageNo(5)));
+    EXPECT_FALSE(pages.freeSpace().isPageUsed(PageNo(3)));
 
     // Pages a process wrote early before dying lie beyond the count; a sole writer cuts them.
     pages.file().setSize(380 + 20 * 4096);
