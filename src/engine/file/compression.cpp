@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
+
+#include "engine/file/ppmd_codec.h"
 
 namespace engine {
 
@@ -111,12 +114,37 @@ std::optional<Bytes> bzip2Decompress(std::span<const std::byte> in, std::size_t 
     return out;
 }
 
+std::optional<Bytes> ppmdCompressMode(int mode, std::span<const std::byte> in)
+{
+    const auto params = ppmdParamsForMode(mode);
+    if (!params)
+        return std::nullopt;
+    try {
+        return ppmdCompress(*params, in);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
 
-// Runs `zlib` or `bzip2` for the algorithm; an unknown algorithm, an empty input or an empty
-// result is a failure.
-template <class Zlib, class Bzip2>
+// A PPMd stream carries no length, and a damaged one may code long runs in few bytes, so the
+// output is bounded by a generous multiple of the caller's expected size.
+std::optional<Bytes> ppmdDecompressBounded(std::span<const std::byte> in, std::size_t expected)
+{
+    constexpr std::size_t kFloor = std::size_t{1} << 20;
+    constexpr std::size_t kFactor = 16;
+    const std::size_t limit = std::max(expected, kFloor) * kFactor;
+    try {
+        return ppmdDecompress(in, limit);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// Runs `zlib`, `bzip2` or `ppmd` for the algorithm; an unknown algorithm, an empty input or an
+// empty result is a failure.
+template <class Zlib, class Bzip2, class Ppmd>
 std::optional<Bytes> runAlgorithm(std::uint8_t algorithm, std::span<const std::byte> input, Zlib zlib,
-                                  Bzip2 bzip2)
+                                  Bzip2 bzip2, Ppmd ppmd)
 {
     if (input.empty())
         return std::nullopt;
@@ -127,6 +155,9 @@ std::optional<Bytes> runAlgorithm(std::uint8_t algorithm, std::span<const std::b
         break;
     case CompAlg::Bzip2:
         out = bzip2();
+        break;
+    case CompAlg::Ppmd:
+        out = ppmd();
         break;
     default:
         return std::nullopt;
@@ -142,7 +173,8 @@ std::optional<Bytes> compressBuffer(std::uint8_t algorithm, std::uint8_t mode,
                                     std::span<const std::byte> input)
 {
     return runAlgorithm(
-        algorithm, input, [&] { return zlibCompress(mode, input); }, [&] { return bzip2Compress(mode, input); });
+        algorithm, input, [&] { return zlibCompress(mode, input); }, [&] { return bzip2Compress(mode, input); },
+        [&] { return ppmdCompressMode(mode, input); });
 }
 
 std::optional<Bytes> decompressBuffer(std::uint8_t algorithm, std::span<const std::byte> input,
@@ -150,7 +182,8 @@ std::optional<Bytes> decompressBuffer(std::uint8_t algorithm, std::span<const st
 {
     return runAlgorithm(
         algorithm, input, [&] { return zlibDecompress(input, expectedSize); },
-        [&] { return bzip2Decompress(input, expectedSize); });
+        [&] { return bzip2Decompress(input, expectedSize); },
+        [&] { return ppmdDecompressBounded(input, expectedSize); });
 }
 
 } // namespace engine

@@ -20,8 +20,9 @@ using Bytes = std::vector<std::byte>;
 std::optional<Bytes> compressBuffer(std::uint8_t algorithm, std::uint8_t mode,
                                     std::span<const std::byte> input);
 
-// Reverses compressBuffer. `expectedSize` only sizes the first output buffer. Returns nullopt
-// for the same reasons, and for damaged input.
+// Reverses compressBuffer. `expectedSize` sizes the first output buffer (zlib, bzip2) and, for
+// PPMd, whose stream has no length, bounds the output at 16 × max(expectedSize, 1 MiB). Returns
+// nullopt for the same reasons, for damaged input, and for a PPMd header of another variant.
 std::optional<Bytes> decompressBuffer(std::uint8_t algorithm, std::span<const std::byte> input,
                                       std::size_t expectedSize);
 

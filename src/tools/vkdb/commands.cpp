@@ -17,6 +17,8 @@ std::span<const Command> allCommands()
         Command{"dump", "FILE TABLE [--limit N] [--password P]", runDump},
         Command{"check", "FILE [--password P]", runCheck},
         Command{"repair", "FILE [--password P]", runRepair},
+        Command{"pack", "--algorithm 1..3 --mode 0..9 IN OUT", runPack},
+        Command{"unpack", "--algorithm 1..3 IN OUT", runUnpack},
     };
     return commands;
 }

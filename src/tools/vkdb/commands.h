@@ -55,6 +55,12 @@ int runCheck(Args args, std::ostream& out);
 // progress, then checks it; exit code 1 when the repair or the check reports a problem.
 int runRepair(Args args, std::ostream& out);
 
+// vkdb pack --algorithm 1..3 --mode 0..9 IN OUT: writes the compressed buffer of a whole file
+// (zlib, bzip2, or the PPMd variant G header and stream).
+int runPack(Args args, std::ostream& out);
+// vkdb unpack --algorithm 1..3 IN OUT: reverses pack.
+int runUnpack(Args args, std::ostream& out);
+
 // The report of a check: tables with their record counts and every problem; a summary line.
 void printCheckResult(const engine::DatabaseCheckResult& result, std::ostream& out);
 

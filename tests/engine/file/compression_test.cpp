@@ -19,12 +19,13 @@ Bytes sampleText(std::size_t n)
 
 } // namespace
 
-TEST(CompressBuffer, ZlibAndBzip2RoundTrip)
+TEST(CompressBuffer, EveryAlgorithmRoundTrips)
 {
-    for (std::uint8_t alg : {1, 2}) {
+    for (std::uint8_t alg : {1, 2, 3}) {
         for (std::size_t n : {1u, 1000u, 300000u}) {
             const Bytes in = sampleText(n);
-            const auto packed = compressBuffer(alg, alg == 1 ? 6 : 9, in);
+            const std::uint8_t mode = alg == 1 ? 6 : alg == 2 ? 9 : 5;
+            const auto packed = compressBuffer(alg, mode, in);
             ASSERT_TRUE(packed) << int(alg) << " / " << n;
             const auto back = decompressBuffer(alg, *packed, 10);   // a small hint must still work
             ASSERT_TRUE(back) << int(alg) << " / " << n;
@@ -40,6 +41,28 @@ TEST(CompressBuffer, RefusesWhatItCannotCompress)
     EXPECT_FALSE(compressBuffer(9, 1, in));
     EXPECT_FALSE(compressBuffer(1, 6, {}));
     EXPECT_FALSE(compressBuffer(2, 9, {}));
+    EXPECT_FALSE(compressBuffer(3, 5, {}));
+    EXPECT_FALSE(compressBuffer(3, 0, in));    // PPMd modes are 1..9
+    EXPECT_FALSE(compressBuffer(3, 10, in));
+}
+
+TEST(CompressBuffer, PpmdWritesItsHeaderAndRefusesOtherVariants)
+{
+    const Bytes in = sampleText(2000);
+    const auto packed = compressBuffer(3, 5, in);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(std::vector<std::byte>(packed->begin(), packed->begin() + 4),
+              (std::vector<std::byte>{std::byte{0x56}, std::byte{0x61}, std::byte{0}, std::byte{0}}));
+    Bytes variantH = *packed;
+    variantH[1] = std::byte{0x71};
+    EXPECT_FALSE(decompressBuffer(3, variantH, in.size()));
+    Bytes truncated(packed->begin(), packed->begin() + packed->size() / 2);
+    EXPECT_FALSE(decompressBuffer(3, truncated, in.size()));
+    // The end marker of an empty input decodes to nothing, which is not a buffer.
+    const Bytes emptyStream{std::byte{0x56}, std::byte{0x61}, std::byte{0}, std::byte{0},
+                            std::byte{0xFF}, std::byte{0x86}, std::byte{0x07}, std::byte{0x8D},
+                            std::byte{0x00}};
+    EXPECT_FALSE(decompressBuffer(3, emptyStream, 10));
 }
 
 TEST(DecompressBuffer, DamagedInputFailsInsteadOfReturningBytes)
