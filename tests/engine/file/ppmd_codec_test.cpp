@@ -9,12 +9,36 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 
 using namespace engine;
 
 namespace {
 
 const std::filesystem::path kVectors = std::filesystem::path(VOKABO_SHARED_DIR) / "testdata" / "ppmd";
+
+// The reference vectors sit beside the repository; a checkout without them skips the tests that
+// compare against them.
+bool vectorsPresent()
+{
+    return std::filesystem::is_directory(kVectors);
+}
+
+// `n` bytes of prose-like text: words of a small vocabulary picked by an LCG, some Cyrillic.
+std::vector<std::byte> prose(std::size_t n)
+{
+    static constexpr std::string_view kWords[] = {"the ", "house ", "is ", "small ", "and ", "old, ",
+                                                  "къща ", "малка ", "и ", "стара. ", "a ", "garden\n"};
+    std::vector<std::byte> out;
+    std::uint32_t x = 7;
+    while (out.size() < n) {
+        x = 1664525u * x + 1013904223u;
+        for (const char c : kWords[(x >> 24) % std::size(kWords)])
+            out.push_back(static_cast<std::byte>(c));
+    }
+    out.resize(n);
+    return out;
+}
 
 std::vector<std::byte> readFile(const std::filesystem::path& path)
 {
@@ -76,6 +100,8 @@ TEST(PpmdCodec, ModeTableAndHeaderWords)
 // binary contexts, SEE, rescaling, the suffix updates and the coder's flush.
 TEST(PpmdCodec, ReproducesTheReferenceVectorsItMatches)
 {
+    if (!vectorsPresent())
+        GTEST_SKIP() << "no reference vectors at " << kVectors;
     struct Exact { const char* name; int fromMode; int toMode; };
     const Exact exact[] = {
         {"empty", 1, 9},         {"a", 1, 9},       {"abracadabra", 1, 9}, {"english4k", 1, 9},
@@ -102,6 +128,8 @@ TEST(PpmdCodec, ReproducesTheReferenceVectorsItMatches)
 
 TEST(PpmdCodec, RoundTripsEveryInputInEveryMode)
 {
+    if (!vectorsPresent())
+        GTEST_SKIP() << "no reference vectors at " << kVectors;
     for (const char* name : {"empty", "a", "abracadabra", "english4k", "random64k", "bulgarian100k", "rtf300k"}) {
         const auto input = readFile(kVectors / (std::string(name) + ".in"));
         for (int mode = 1; mode <= 9; ++mode) {
@@ -122,7 +150,7 @@ TEST(PpmdCodec, RoundTripsThroughModelRestarts)
         x = 1664525u * x + 1013904223u;
         input.push_back(static_cast<std::byte>(x >> 24));
     }
-    const auto text = readFile(kVectors / "english4k.in");
+    const auto text = prose(4096);
     input.insert(input.end(), text.begin(), text.end());
     const PpmdParams params{6, 1};
     const auto packed = ppmdCompress(params, input);
@@ -133,7 +161,7 @@ TEST(PpmdCodec, RoundTripsThroughModelRestarts)
 
 TEST(PpmdCodec, RefusesStreamsItCannotHaveWritten)
 {
-    const auto input = readFile(kVectors / "english4k.in");
+    const auto input = prose(4096);
     const auto packed = ppmdCompress(*ppmdParamsForMode(5), input);
     struct Case { const char* what; std::vector<std::byte> bytes; };
     std::vector<Case> cases;
@@ -156,7 +184,7 @@ TEST(PpmdCodec, DamagedStreamsNeverCrashOrRunAway)
     // Random damage to a real stream: decoding must end, within the output limit, either with
     // a failure or with some output (the stream has no checksum; callers check a CRC).
     std::mt19937 rng(2024);
-    const auto input = readFile(kVectors / "english4k.in");
+    const auto input = prose(4096);
     for (int mode : {1, 5, 9}) {
         const auto packed = ppmdCompress(*ppmdParamsForMode(mode), input);
         for (int round = 0; round < 60; ++round) {

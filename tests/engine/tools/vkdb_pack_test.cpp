@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "engine/support/child_process.h"
 #include "engine/support/temp_dir.h"
@@ -21,12 +22,23 @@ std::string contents(const std::string& path)
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
+// Writes `text` to a new file in `dir` and returns its path.
+std::string fileWith(const TempDir& dir, const std::string& name, const std::string& text)
+{
+    const std::string path = dir.file(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
 } // namespace
 
 TEST(VkdbPack, PackAndUnpackRoundTripEveryAlgorithm)
 {
     TempDir dir;
-    const std::string in = (kVectors / "english4k.in").string();
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "house [haus] къща, дом; entry " + std::to_string(i) + "\n";
+    const std::string in = fileWith(dir, "words.txt", text);
     for (const char* alg : {"1", "2", "3"}) {
         const std::string packed = dir.file(std::string("p") + alg);
         const std::string back = dir.file(std::string("b") + alg);
@@ -39,6 +51,8 @@ TEST(VkdbPack, PackAndUnpackRoundTripEveryAlgorithm)
 
 TEST(VkdbPack, PpmdOutputIsTheHeaderAndStreamOfAReferenceVector)
 {
+    if (!std::filesystem::is_directory(kVectors))
+        GTEST_SKIP() << "no reference vectors at " << kVectors;
     TempDir dir;
     const std::string packed = dir.file("abracadabra.ppmd");
     ASSERT_EQ(runProgram(VKDB_PATH, {"pack", "--algorithm", "3", "--mode", "2",
@@ -51,7 +65,7 @@ TEST(VkdbPack, PpmdOutputIsTheHeaderAndStreamOfAReferenceVector)
 TEST(VkdbPack, RefusesBadCommandLinesAndBadInput)
 {
     TempDir dir;
-    const std::string in = (kVectors / "abracadabra.in").string();
+    const std::string in = fileWith(dir, "abracadabra.in", "abracadabra");
     EXPECT_EQ(runProgram(VKDB_PATH, {"pack", "--algorithm", "3", in, dir.file("x")}).exitCode, 2);
     EXPECT_EQ(runProgram(VKDB_PATH, {"pack", "--algorithm", "4", "--mode", "1", in, dir.file("x")}).exitCode, 2);
     EXPECT_EQ(runProgram(VKDB_PATH, {"unpack", "--algorithm", "3", in}).exitCode, 2);
