@@ -79,6 +79,12 @@ private:
     void updateSuffix(Ref context, int sym);   // the suffix learns a symbol coded above it
     void updateModel();
     void nextContext();
+    // After an escape from the one-symbol context whose state is `s`: adapts its probability and
+    // masks the symbol.
+    void escapeBinary(Ref s, std::uint16_t& probability);
+    // Moves `context` down to the next suffix with unmasked symbols and makes it the current
+    // one; false when there is none (an escape out of order 0).
+    bool escapeToSuffix(Ref& context);
     void update1(Ref s);
     void update1First(Ref s);
     void update2(Ref s);

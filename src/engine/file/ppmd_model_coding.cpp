@@ -11,6 +11,27 @@ constexpr std::uint8_t kExpEscape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2
 
 } // namespace
 
+void PpmdModel::escapeBinary(Ref s, std::uint16_t& probability)
+{
+    PpmdEscapeTables::binaryEscape(probability);
+    initEsc_ = kExpEscape[probability >> 10];
+    numMasked_ = 1;
+    charMask_[symbol(s)] = escCount_;
+    prevSuccess_ = 0;
+}
+
+bool PpmdModel::escapeToSuffix(Ref& context)
+{
+    do {
+        ++orderFall_;
+        context = suffix(context);
+        if (context == 0)
+            return false;
+    } while (numStats(context) == numMasked_);
+    minContext_ = context;
+    return true;
+}
+
 void PpmdModel::encodeSymbol(PpmdRangeEncoder& rc, int sym)
 {
     Ref mc = minContext_;
@@ -48,21 +69,12 @@ void PpmdModel::encodeSymbol(PpmdRangeEncoder& rc, int sym)
             return;
         }
         rc.encodeShift(bs, kBinScale - bs, kBinShift);
-        PpmdEscapeTables::binaryEscape(bs);
-        initEsc_ = kExpEscape[bs >> 10];
-        numMasked_ = 1;
-        charMask_[symbol(s)] = escCount_;
-        prevSuccess_ = 0;
+        escapeBinary(s, bs);
     }
     for (;;) {
         rc.normalize();
-        do {
-            ++orderFall_;
-            mc = suffix(mc);
-            if (mc == 0)
-                return;   // the end marker escaped out of order 0
-        } while (numStats(mc) == numMasked_);
-        minContext_ = mc;
+        if (!escapeToSuffix(mc))
+            return;   // the end marker escaped out of order 0
         std::uint32_t escFreq;
         PpmdEscapeTables::See* see = makeEscFreq(escFreq);
         const Ref table = stats(mc);
@@ -142,22 +154,13 @@ int PpmdModel::decodeSymbol(PpmdRangeDecoder& rc)
             return sym;
         }
         rc.decode(bs, kBinScale - bs);
-        PpmdEscapeTables::binaryEscape(bs);
-        initEsc_ = kExpEscape[bs >> 10];
-        numMasked_ = 1;
-        charMask_[symbol(s)] = escCount_;
-        prevSuccess_ = 0;
+        escapeBinary(s, bs);
     }
     std::array<Ref, 256> candidates;
     for (;;) {
         rc.normalize();
-        do {
-            ++orderFall_;
-            mc = suffix(mc);
-            if (mc == 0)
-                return kEndMarker;
-        } while (numStats(mc) == numMasked_);
-        minContext_ = mc;
+        if (!escapeToSuffix(mc))
+            return kEndMarker;
         std::uint32_t escFreq;
         PpmdEscapeTables::See* see = makeEscFreq(escFreq);
         const int unmasked = numStats(mc) - numMasked_;
