@@ -11,6 +11,25 @@ namespace engine {
 // top of `low` as soon as they can no longer change (TOP = 2^24); a range that falls below
 // BOT = 2^15 is cut to the distance from `low` to the next multiple of BOT. Both sides normalise
 // at the same points, so the pair stays in step without any carry propagation.
+namespace ppmd_coder {
+
+inline constexpr std::uint32_t kTop = 1u << 24;
+inline constexpr std::uint32_t kBot = 1u << 15;
+
+// Whether the top byte of `low` is settled and must leave; a range below BOT is first cut to
+// the next multiple of BOT. The one normalising rule of both sides.
+inline bool byteSettled(std::uint32_t low, std::uint32_t& range)
+{
+    if ((low ^ (low + range)) >= kTop) {
+        if (range >= kBot)
+            return false;
+        range = (0u - low) & (kBot - 1);
+    }
+    return true;
+}
+
+} // namespace ppmd_coder
+
 class PpmdRangeEncoder {
 public:
     // Appends coded bytes to `out`.
@@ -35,12 +54,7 @@ public:
     // Emits every byte that is settled and widens the range again.
     void normalize()
     {
-        for (;;) {
-            if ((low_ ^ (low_ + range_)) >= kTop) {
-                if (range_ >= kBot)
-                    return;
-                range_ = (0u - low_) & (kBot - 1);
-            }
+        while (ppmd_coder::byteSettled(low_, range_)) {
             out_.push_back(static_cast<std::byte>(low_ >> 24));
             range_ <<= 8;
             low_ <<= 8;
@@ -51,9 +65,6 @@ public:
     void flush();
 
 private:
-    static constexpr std::uint32_t kTop = 1u << 24;
-    static constexpr std::uint32_t kBot = 1u << 15;
-
     std::vector<std::byte>& out_;
     std::uint32_t low_ = 0;
     std::uint32_t range_ = 0xFFFFFFFFu;
@@ -90,12 +101,7 @@ public:
 
     void normalize()
     {
-        for (;;) {
-            if ((low_ ^ (low_ + range_)) >= kTop) {
-                if (range_ >= kBot)
-                    return;
-                range_ = (0u - low_) & (kBot - 1);
-            }
+        while (ppmd_coder::byteSettled(low_, range_)) {
             code_ = (code_ << 8) | nextByte();
             range_ <<= 8;
             low_ <<= 8;
@@ -109,9 +115,6 @@ public:
     bool overrun() const { return pos_ > in_.size(); }
 
 private:
-    static constexpr std::uint32_t kTop = 1u << 24;
-    static constexpr std::uint32_t kBot = 1u << 15;
-
     std::uint32_t nextByte()
     {
         const std::size_t at = pos_++;
