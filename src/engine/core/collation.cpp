@@ -214,6 +214,25 @@ int Collation::compare(std::string_view a, std::string_view b, std::size_t first
     return compareUtf16(x.text(), y.text());
 }
 
+int Collation::compare(const PreparedText& a, std::string_view b, bool partial) const
+{
+    b = untilZero(b);
+    const std::size_t firstChars = partial ? a.chars_ : kAll;
+    if (a.plainAscii_ && isPlainAscii(b)) {
+        b = b.substr(0, firstChars);
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult r =
+            ucol_strcollUTF8(collator_.get(), a.bytes_.data(), static_cast<int32_t>(a.bytes_.size()), b.data(),
+                             static_cast<int32_t>(b.size()), &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error("Unknown return code: " + std::to_string(status));
+        return sign(r);
+    }
+    // `a` is never cut: a partial comparison takes as many characters as it has.
+    const Utf16Form y(b, firstChars, cp1251Table());
+    return compareUtf16(a.utf16_, y.text());
+}
+
 int Collation::compareWide(std::u16string_view a, std::u16string_view b) const noexcept
 {
     return compareWide(a, b, kAll);
@@ -240,6 +259,14 @@ std::size_t Collation::characterCount(std::string_view stored) noexcept
     for (char ch : value)
         n += isContinuationByte(static_cast<unsigned char>(ch)) ? 0 : 1;
     return n;
+}
+
+PreparedText::PreparedText(std::string_view stored)
+    : bytes_(untilZero(stored)),
+      plainAscii_(isPlainAscii(bytes_)),
+      chars_(Collation::characterCount(bytes_)),
+      utf16_(Utf16Form(bytes_, kAll, cp1251Table()).text())
+{
 }
 
 } // namespace engine

@@ -27,6 +27,8 @@ enum class CaseRule { Sensitive, Insensitive };
 // unless such a value is longer than 256 bytes.
 //
 // Immutable after construction: one collation serves any number of threads.
+class PreparedText;
+
 class Collation {
 public:
     // Opens the collator. Throws std::runtime_error when ICU has no Bulgarian collation.
@@ -46,6 +48,9 @@ public:
     // Throws std::runtime_error, "Unknown return code: %d", if the collator reports a failure.
     int compare(std::string_view a, std::string_view b) const;
     int compare(std::string_view a, std::string_view b, std::size_t firstChars) const;
+    // The same with `a` prepared; with `partial`, `b` compares over as many characters as `a`
+    // has (the partial-key comparison).
+    int compare(const PreparedText& a, std::string_view b, bool partial) const;
 
     // The same for wide (UTF-16) values; characters are UTF-16 units.
     int compareWide(std::u16string_view a, std::u16string_view b) const noexcept;
@@ -65,6 +70,22 @@ private:
 
     CaseRule rule_;
     std::unique_ptr<UCollator, CloseCollator> collator_;
+};
+
+// A stored 8-bit value made ready to be compared with many others, as the value a tree search
+// looks for is: cut at its first zero and read by the text rule once, so that each comparison
+// reads only the other value.
+class PreparedText {
+public:
+    explicit PreparedText(std::string_view stored);
+
+private:
+    friend class Collation;
+
+    std::string bytes_;      // up to the first zero
+    bool plainAscii_;
+    std::size_t chars_;      // Collation::characterCount
+    std::u16string utf16_;   // the whole value, read by the text rule
 };
 
 } // namespace engine

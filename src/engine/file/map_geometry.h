@@ -20,6 +20,12 @@ struct MapGeometry {
     {
         const std::int64_t p = pagesPerPfs();
         const std::int64_t s = pagesPerEam();
+        if (pagesPerExtent % 2 == 0) {
+            // S is then a multiple of P: every EAM position is a PFS one, so EAM pages sit at
+            // i·S + 1, and one division settles almost every page (this runs on every page read).
+            const std::int64_t q = page % p;
+            return q == 0 || (q == 1 && (page - 1) % s == 0);
+        }
         return page % p == 0 || page % s == 0 || ((page - 1) % p == 0 && (page - 1) % s == 0);
     }
     // Number of the PFS page that maps `page`.

@@ -40,16 +40,17 @@ PageManager::SessionPages& PageManager::sessionPages(SessionId session)
     return sessions_.try_emplace(session.value()).first->second;
 }
 
-PageManager::SessionPages* PageManager::findSessionPages(SessionId session)
+PageManager::SessionPages* PageManager::findSessionPages(SessionId session) const
 {
+    // Asked on every page read, nearly always for the session asked for last.
+    if (lastSession_ && lastSessionId_ == session.value())
+        return lastSession_;
     const auto it = sessions_.find(session.value());
-    return it == sessions_.end() ? nullptr : &it->second;
-}
-
-const PageManager::SessionPages* PageManager::findSessionPages(SessionId session) const
-{
-    const auto it = sessions_.find(session.value());
-    return it == sessions_.end() ? nullptr : &it->second;
+    if (it == sessions_.end())
+        return nullptr;
+    lastSessionId_ = session.value();
+    lastSession_ = const_cast<SessionPages*>(&it->second);
+    return lastSession_;
 }
 
 bool PageManager::hasSessionChanges(SessionId session) const
@@ -362,6 +363,7 @@ void PageManager::discardAllPages() noexcept
     cache_.clear();
     pinnedCachedPages_ = 0;
     sessions_.clear();
+    lastSession_ = nullptr;
 }
 
 } // namespace engine

@@ -157,8 +157,8 @@ private:
     };
 
     SessionPages& sessionPages(SessionId session);
-    SessionPages* findSessionPages(SessionId session);
-    const SessionPages* findSessionPages(SessionId session) const;
+    // The session's page sets, nullptr when it has none yet.
+    SessionPages* findSessionPages(SessionId session) const;
     // Re-reads a cached page whose on-disk version moved on.
     void refreshCachedPage(Page& page);
     // Removes page `pageNo` from the cache; a pinned one is only marked stale.
@@ -179,7 +179,9 @@ private:
     SortedPageList cache_;
     std::size_t pinnedCachedPages_ = 0;   // pins held on pages of the shared cache
     std::vector<std::vector<std::byte>> spareBuffers_;
-    std::map<std::int32_t, SessionPages> sessions_;
+    std::map<std::int32_t, SessionPages> sessions_;   // entries stay until discardAllPages
+    mutable std::int32_t lastSessionId_ = 0;
+    mutable SessionPages* lastSession_ = nullptr;   // the entry findSessionPages found last
     std::mt19937 random_;
 };
 

@@ -15,8 +15,8 @@ constexpr std::int64_t kSmallOverhead = 24;
 
 } // namespace
 
-BlobStorage::BlobStorage(PageStore& pages, std::int32_t pageIndexRoot)
-    : pages_(pages), pageIndexRoot_(pageIndexRoot), pageDataSize_(pages.pageDataSize())
+BlobStorage::BlobStorage(PageStore& pages, std::int32_t pageIndexRoot, PageIndexRoomMemo* memo)
+    : pages_(pages), pageIndexRoot_(pageIndexRoot), pageDataSize_(pages.pageDataSize()), memo_(memo)
 {
 }
 
@@ -28,7 +28,7 @@ std::int32_t BlobStorage::createPageIndex(PageStore& pages)
 
 BTreePageIndex BlobStorage::pageIndex() const
 {
-    return BTreePageIndex(pages_, pageIndexRoot_, PageFullness::blobPages(pageDataSize_));
+    return BTreePageIndex(pages_, pageIndexRoot_, PageFullness::blobPages(pageDataSize_), memo_);
 }
 
 bool BlobStorage::isSmall(std::int64_t storedSize) const

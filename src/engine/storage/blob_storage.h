@@ -20,7 +20,8 @@ namespace engine {
 class BlobStorage {
 public:
     // Works on `pages` with the BLOB page index at `pageIndexRoot`.
-    BlobStorage(PageStore& pages, std::int32_t pageIndexRoot);
+    // `memo` (optional) is handed to the page index (see BTreePageIndex).
+    BlobStorage(PageStore& pages, std::int32_t pageIndexRoot, PageIndexRoomMemo* memo = nullptr);
 
     // Creates an empty BLOB page index; returns its root.
     static std::int32_t createPageIndex(PageStore& pages);
@@ -56,6 +57,7 @@ private:
     PageStore& pages_;
     std::int32_t pageIndexRoot_;
     std::int32_t pageDataSize_;
+    PageIndexRoomMemo* memo_;
 };
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/collation.h"
 #include "engine/storage/row_id.h"
 
 namespace engine {
@@ -18,12 +19,15 @@ enum class KeyMatch { Prefix, Exact };
 // record indexes: the full key of the search record (empty when not known), its RowID (used
 // to order equal keys, and to read the full key when `full` is empty), how many leading
 // columns take part, and whether string columns compare only over the search value's length.
+// `texts` holds the 8-bit text parts of `stored`, prepared by the key ref at the first
+// comparison; `stored` does not change once the key has been compared.
 struct SearchKey {
     std::vector<std::byte> stored;
     std::vector<std::byte> full;
     std::optional<RowId> rowId;
     int columnCount = 0;
     bool partial = false;
+    std::vector<std::optional<PreparedText>> texts;
 };
 
 // The key layout and order of one tree: the size of its stored keys and leaf references and

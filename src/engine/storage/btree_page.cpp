@@ -9,11 +9,6 @@
 
 namespace engine {
 
-namespace {
-constexpr std::size_t kIsRoot = 0, kIsLeaf = 1, kPrev = 2, kNext = 6, kEmptyRoot = 10,
-                      kExtended = 11, kKeySize = 12, kCount = 14, kExtraHeader = 16;
-} // namespace
-
 BTreePage::BTreePage(PageHandle handle, std::uint16_t keySize, std::uint16_t leafRefSize)
     : handle_(std::move(handle)), keySize_(keySize), leafRefSize_(leafRefSize)
 {
@@ -43,11 +38,6 @@ BTreePage BTreePage::create(PageHandle handle, std::uint16_t keySize, std::uint1
     return p;
 }
 
-bool BTreePage::isRoot() const { return data()[kIsRoot] != std::byte{0}; }
-bool BTreePage::isLeaf() const { return data()[kIsLeaf] != std::byte{0}; }
-std::int32_t BTreePage::prevPage() const { return readLe<std::int32_t>(data(), kPrev); }
-std::int32_t BTreePage::nextPage() const { return readLe<std::int32_t>(data(), kNext); }
-int BTreePage::entryCount() const { return readLe<std::uint16_t>(data(), kCount); }
 void BTreePage::setRoot(bool root) { data()[kIsRoot] = std::byte{root ? std::uint8_t{1} : std::uint8_t{0}}; }
 void BTreePage::setLeaf(bool leaf) { data()[kIsLeaf] = std::byte{leaf ? std::uint8_t{1} : std::uint8_t{0}}; }
 void BTreePage::setPrevPage(std::int32_t page) { writeLe<std::int32_t>(data(), kPrev, page); }
@@ -67,19 +57,6 @@ void BTreePage::initEmptyRoot()
     markDirty();
 }
 
-std::size_t BTreePage::refSize() const { return isLeaf() ? leafRefSize_ : kNodeRefSize; }
-
-std::size_t BTreePage::entrySize() const
-{
-    const bool extended = data()[kExtended] != std::byte{0};
-    return keySize_ + refSize() + (extended ? kExtendedSize : 0);
-}
-
-std::size_t BTreePage::entriesOffset() const
-{
-    return kHeaderSize + readLe<std::uint16_t>(data(), kExtraHeader);
-}
-
 std::size_t BTreePage::bytesFor(int count) const
 {
     return entriesOffset() + static_cast<std::size_t>(count) * entrySize();
@@ -91,14 +68,6 @@ bool BTreePage::underflows() const
     return static_cast<std::size_t>(entryCount()) * entrySize() < room / 2;
 }
 
-std::span<std::byte> BTreePage::entry(int i) const
-{
-    return data().subspan(entriesOffset() + static_cast<std::size_t>(i) * entrySize(), entrySize());
-}
-
-std::span<const std::byte> BTreePage::key(int i) const { return entry(i).first(keySize_); }
-std::span<const std::byte> BTreePage::ref(int i) const { return entry(i).subspan(keySize_, refSize()); }
-std::int32_t BTreePage::childPage(int i) const { return readLe<std::int32_t>(entry(i), keySize_); }
 
 void BTreePage::setKey(int i, std::span<const std::byte> k)
 {

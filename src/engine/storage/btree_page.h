@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/core/byte_order.h"
 #include "engine/storage/page_store.h"
 
 namespace engine {
@@ -39,12 +40,13 @@ public:
     explicit operator bool() const { return static_cast<bool>(handle_); }
     std::int32_t pageNo() const { return handle_.pageNo(); }
 
-    bool isRoot() const;
-    bool isLeaf() const;
-    std::int32_t prevPage() const;
-    std::int32_t nextPage() const;
+    // The reads below run for every entry a search looks at, so they are defined here.
+    bool isRoot() const { return data()[kIsRoot] != std::byte{0}; }
+    bool isLeaf() const { return data()[kIsLeaf] != std::byte{0}; }
+    std::int32_t prevPage() const { return readLe<std::int32_t>(data(), kPrev); }
+    std::int32_t nextPage() const { return readLe<std::int32_t>(data(), kNext); }
     std::uint16_t keySize() const { return keySize_; }
-    int entryCount() const;
+    int entryCount() const { return readLe<std::uint16_t>(data(), kCount); }
     void setRoot(bool root);
     void setLeaf(bool leaf);
     void setPrevPage(std::int32_t page);
@@ -54,8 +56,12 @@ public:
     void initEmptyRoot();
 
     // Bytes of one entry on this page (depends on IsLeaf).
-    std::size_t entrySize() const;
-    std::size_t refSize() const;
+    std::size_t entrySize() const
+    {
+        const bool extended = data()[kExtended] != std::byte{0};
+        return keySize_ + refSize() + (extended ? kExtendedSize : 0);
+    }
+    std::size_t refSize() const { return isLeaf() ? leafRefSize_ : kNodeRefSize; }
     // Bytes of the page data that the header and `count` entries take.
     std::size_t bytesFor(int count) const;
     std::size_t dataSize() const { return data().size(); }
@@ -64,10 +70,14 @@ public:
     // True when the entries fill less than half of the room for entries.
     bool underflows() const;
 
-    std::span<std::byte> entry(int i) const;
-    std::span<const std::byte> key(int i) const;
-    std::span<const std::byte> ref(int i) const;
-    std::int32_t childPage(int i) const;     // nodes only
+    std::span<std::byte> entry(int i) const
+    {
+        const std::size_t size = entrySize();
+        return data().subspan(entriesOffset() + static_cast<std::size_t>(i) * size, size);
+    }
+    std::span<const std::byte> key(int i) const { return entry(i).first(keySize_); }
+    std::span<const std::byte> ref(int i) const { return entry(i).subspan(keySize_, refSize()); }
+    std::int32_t childPage(int i) const { return readLe<std::int32_t>(entry(i), keySize_); }   // nodes only
     // Zero-fills the key of entry i, then copies `k` (at most KeySize bytes) into it.
     void setKey(int i, std::span<const std::byte> k);
     // Bytes of `count` consecutive entries from entry `first`.
@@ -89,7 +99,11 @@ public:
 private:
     BTreePage(PageHandle handle, std::uint16_t keySize, std::uint16_t leafRefSize);
     std::span<std::byte> data() const { return handle_.data(); }
-    std::size_t entriesOffset() const;
+    std::size_t entriesOffset() const { return kHeaderSize + readLe<std::uint16_t>(data(), kExtraHeader); }
+
+    // Offsets in the tree header.
+    static constexpr std::size_t kIsRoot = 0, kIsLeaf = 1, kPrev = 2, kNext = 6, kEmptyRoot = 10,
+                                 kExtended = 11, kKeySize = 12, kCount = 14, kExtraHeader = 16;
 
     PageHandle handle_;
     std::uint16_t keySize_ = 0;

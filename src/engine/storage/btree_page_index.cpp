@@ -1,5 +1,6 @@
 #include "engine/storage/btree_page_index.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -41,8 +42,9 @@ PageFullness PageFullness::blobPages(int pageDataSize)
     return {.roomBelow = pageDataSize - 2, .mostValue = pageDataSize - 2};
 }
 
-BTreePageIndex::BTreePageIndex(PageStore& store, std::int32_t rootPageNo, PageFullness fullness)
-    : fullness_(std::move(fullness)), tree_(store, keys_, rootPageNo)
+BTreePageIndex::BTreePageIndex(PageStore& store, std::int32_t rootPageNo, PageFullness fullness,
+                               PageIndexRoomMemo* memo)
+    : fullness_(std::move(fullness)), tree_(store, keys_, rootPageNo), memo_(memo)
 {
 }
 
@@ -82,10 +84,13 @@ void BTreePageIndex::add(std::int32_t pageNo, int delta)
     const int updated = (path ? value(*path) : 0) + delta;
     if (!fullness_.fits(updated))
         throw EngineError(errc::PageIndexFull, "Cannot add data item to page. Page is full");
-    if (path)
+    if (path) {
         writeValue(*path, updated);
-    else
+    } else {
+        if (memo_)
+            memo_->entryAdded(pageNo, updated);
         tree_.insert(s, valueRef(updated));
+    }
 }
 
 bool BTreePageIndex::addAtLastRoom(std::int32_t pageNo, int delta)
@@ -108,7 +113,7 @@ bool BTreePageIndex::addAtLastRoom(std::int32_t pageNo, int delta)
 
 void BTreePageIndex::subtract(std::int32_t pageNo, int delta)
 {
-    lastRoom_.reset();
+    forgetRoom();
     if (delta <= 0)
         invalidParams();
     SearchKey s = PageKeyRef::searchKey(pageNo);
@@ -126,7 +131,7 @@ void BTreePageIndex::subtract(std::int32_t pageNo, int delta)
 
 void BTreePageIndex::set(std::int32_t pageNo, int value)
 {
-    lastRoom_.reset();
+    forgetRoom();
     if (value < 0 || value > 0xFFFF)
         invalidParams();
     SearchKey s = PageKeyRef::searchKey(pageNo);
@@ -154,16 +159,38 @@ std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need
     const std::span<const std::byte> entries = leaf.entries(0, n);
     const std::size_t stride = leaf.entrySize();
     const std::size_t keySize = leaf.keySize();
+    const auto pageAt = [&](int i) {
+        return PageKeyRef::pageOf(entries.subspan(static_cast<std::size_t>(i) * stride, keySize));
+    };
     const int below = fullness_.roomBelow - need;   // hasRoom(value, need) <=> value < below
-    for (int k = 0; k < n; ++k) {
-        const int i = backwards ? n - 1 - k : k;
-        const std::size_t at = static_cast<std::size_t>(i) * stride;
-        if (readLe<std::uint16_t>(entries, at + keySize) < below) {
-            const std::int32_t pageNo = PageKeyRef::pageOf(entries.subspan(at, keySize));
+
+    // Entries [0, from) are known to hold no room for `need`.
+    int from = 0;
+    int lowest = 0x10000;
+    const std::optional<PageIndexRoomMemo::Leaf> known = memo_ ? memo_->find(leafNo) : std::nullopt;
+    if (known && known->lowest >= below) {
+        int hi = n;
+        while (from < hi) {
+            const int mid = (from + hi) / 2;
+            if (pageAt(mid) <= known->covered)
+                from = mid + 1;
+            else
+                hi = mid;
+        }
+        lowest = known->lowest;
+    }
+    for (int k = 0; k < n - from; ++k) {
+        const int i = backwards ? n - 1 - k : from + k;
+        const int value = readLe<std::uint16_t>(entries, static_cast<std::size_t>(i) * stride + keySize);
+        if (value < below) {
+            const std::int32_t pageNo = pageAt(i);
             lastRoom_ = Room{leafNo, i, pageNo};
             return pageNo;
         }
+        lowest = std::min(lowest, value);
     }
+    if (memo_ && n > 0)
+        memo_->remember({leafNo, lowest, pageAt(n - 1)});
     return std::nullopt;
 }
 

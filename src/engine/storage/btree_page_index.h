@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/storage/btree.h"
+#include "engine/storage/page_index_room_memo.h"
 #include "engine/storage/page_key_ref.h"
 
 namespace engine {
@@ -30,7 +31,10 @@ struct PageFullness {
 // the index exists. All operations work through the session's PageStore.
 class BTreePageIndex {
 public:
-    BTreePageIndex(PageStore& store, std::int32_t rootPageNo, PageFullness fullness);
+    // `memo`, when given, keeps what searches for room learn beyond this object's life; its
+    // owner keeps it true (see PageIndexRoomMemo).
+    BTreePageIndex(PageStore& store, std::int32_t rootPageNo, PageFullness fullness,
+                   PageIndexRoomMemo* memo = nullptr);
 
     std::int32_t root() const { return tree_.root(); }
 
@@ -39,13 +43,13 @@ public:
     // Frees every page including the root (root() is -1 afterwards).
     void drop()
     {
-        lastRoom_.reset();
+        forgetRoom();
         tree_.drop();
     }
     // Frees every page but the root, which becomes an empty leaf.
     void empty()
     {
-        lastRoom_.reset();
+        forgetRoom();
         tree_.empty();
     }
 
@@ -94,11 +98,19 @@ private:
     void writeValue(const KeyPath& path, int value);
     // Adds to the entry of the last room found when it lists `pageNo`; false when it does not.
     bool addAtLastRoom(std::int32_t pageNo, int delta);
+    // Before a change that may lower values or free pages.
+    void forgetRoom()
+    {
+        lastRoom_.reset();
+        if (memo_)
+            memo_->forget();
+    }
 
     PageKeyRef keys_;
     PageFullness fullness_;
     BTree tree_;
     std::optional<Room> lastRoom_;   // valid until the next call that is not an add to it
+    PageIndexRoomMemo* memo_;
 };
 
 } // namespace engine

@@ -15,6 +15,7 @@ DiskBlobManager::DiskBlobManager(const FieldDefs& fields, const RecordLayout& la
 
 std::int32_t DiskBlobManager::createPageIndex(PageStore& pages)
 {
+    room_.forget();
     pageIndexRoot_ = BlobStorage::createPageIndex(pages);
     return pageIndexRoot_;
 }
@@ -133,7 +134,7 @@ void DiskBlobManager::storeModified(PageStore& pages, std::span<std::byte> recor
         const BlobCacheItem* item = cache_.find(h);
         if (!item || !item->modified)
             continue;
-        BlobStorage storage(pages, pageIndexRoot_);
+        BlobStorage storage(pages, pageIndexRoot_, roomFor(pages));
         BlobReference ref = referenceOf(record, i);
         if (ref.isValid())
             ref = storage.remove(ref);
@@ -153,7 +154,7 @@ void DiskBlobManager::deleteValues(PageStore& pages, std::span<std::byte> record
         const BlobReference ref = referenceOf(record, i);
         if (!ref.isValid())
             continue;
-        setReference(record, i, BlobStorage(pages, pageIndexRoot_).remove(ref));
+        setReference(record, i, BlobStorage(pages, pageIndexRoot_, roomFor(pages)).remove(ref));
         if (BlobCacheItem* item = cache_.find(handleOf(record, i)))
             item->modified = false;
     }
@@ -172,6 +173,7 @@ void DiskBlobManager::freeAll(PageStore& pages, DiskRecordManager& records)
     if (!hasBlobFields())
         return;
     deleteAllValues(pages, records);
+    room_.forget();
     BTreePageIndex(pages, pageIndexRoot_, PageFullness::blobPages(pages.pageDataSize())).empty();
 }
 
@@ -180,6 +182,7 @@ void DiskBlobManager::dropAll(PageStore& pages, DiskRecordManager& records)
     if (!hasBlobFields())
         return;
     deleteAllValues(pages, records);
+    room_.forget();
     BTreePageIndex(pages, pageIndexRoot_, PageFullness::blobPages(pages.pageDataSize())).drop();
     pageIndexRoot_ = -1;
 }
@@ -188,6 +191,16 @@ void DiskBlobManager::close() const
 {
     if (!cache_.empty())
         throw EngineError(errc::BlobCacheNotReleased, "Blob cache not released");
+}
+
+PageIndexRoomMemo* DiskBlobManager::roomFor(const PageStore& pages)
+{
+    // Sessions see different pages: what one learnt says nothing about another's.
+    if (&pages != roomPages_) {
+        room_.forget();
+        roomPages_ = &pages;
+    }
+    return &room_;
 }
 
 } // namespace engine

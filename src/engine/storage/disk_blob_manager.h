@@ -10,6 +10,7 @@
 #include "engine/storage/blob_reference.h"
 #include "engine/storage/disk_record_manager.h"
 #include "engine/storage/field_def.h"
+#include "engine/storage/page_index_room_memo.h"
 #include "engine/storage/page_store.h"
 #include "engine/storage/record_layout.h"
 
@@ -31,7 +32,11 @@ public:
     DiskBlobManager(const FieldDefs& fields, const RecordLayout& layout, std::int32_t pageIndexRoot);
 
     std::int32_t pageIndexRoot() const { return pageIndexRoot_; }
-    void setPageIndexRoot(std::int32_t root) { pageIndexRoot_ = root; }
+    void setPageIndexRoot(std::int32_t root)
+    {
+        room_.forget();
+        pageIndexRoot_ = root;
+    }
     // Creates an empty BLOB page index and makes it this manager's. Returns its root.
     std::int32_t createPageIndex(PageStore& pages);
 
@@ -78,6 +83,10 @@ public:
     // As freeAll(), then frees the BLOB page index (drop table).
     void dropAll(PageStore& pages, DiskRecordManager& records);
 
+    // Drops what was learnt about room in the BLOB pages: to be called whenever the pages may
+    // have changed other than through this manager (rollback, reload, another session).
+    void forgetRoom() { room_.forget(); }
+
     // Checks that no cursor holds a value any more, before the manager goes. Throws
     // EngineError(BlobCacheNotReleased, "Blob cache not released") otherwise.
     void close() const;
@@ -89,11 +98,15 @@ private:
     void setHandle(std::span<std::byte> record, std::int32_t field, BlobCache::Handle h) const;
     bool hasBlobFields() const;
     void deleteAllValues(PageStore& pages, DiskRecordManager& records);
+    // The room memo, for the pages of `pages`' session.
+    PageIndexRoomMemo* roomFor(const PageStore& pages);
 
     const FieldDefs& fields_;
     const RecordLayout& layout_;
     std::int32_t pageIndexRoot_;
     BlobCache cache_;
+    PageIndexRoomMemo room_;
+    const PageStore* roomPages_ = nullptr;   // whose pages room_ describes
 };
 
 } // namespace engine

@@ -162,8 +162,14 @@ private:
     Result readEntry(TableCursor& c, PageStore& pages, BTreeRecordIndex& idx, const KeyPath& path);
     // The path of c's current record in `idx` when c.position still holds for it.
     std::optional<KeyPath> cachedPosition(const TableCursor& c, const BTreeRecordIndex& idx) const;
-    // Cursors' index positions no longer hold (the trees changed other than by record changes).
-    void forgetPositions() { ++generation_; }
+    // Cursors' index positions, and what the BLOB storage learnt about room, no longer hold (the
+    // pages changed other than by this table's record changes).
+    void forgetPositions()
+    {
+        ++generation_;
+        if (blobs_)
+            blobs_->forgetRoom();
+    }
     bool sameStored(std::span<const std::byte> a, std::span<const std::byte> b) const;
     // Whether field `field` holds equal values in the records of `a` and `b`.
     bool sameValue(TableCursor& a, TableCursor& b, std::int32_t field);

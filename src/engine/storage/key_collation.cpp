@@ -31,6 +31,16 @@ int compareKeyText8(std::string_view a, std::string_view b, bool caseInsensitive
     }
 }
 
+int compareKeyText8(const PreparedText& a, std::string_view b, bool caseInsensitive, bool partial)
+{
+    const Collation& c = collationFor(caseInsensitive);
+    try {
+        return c.compare(a, b, partial);
+    } catch (const std::runtime_error& e) {
+        throw EngineError(errc::UnknownCollationResult, e.what());
+    }
+}
+
 int compareKeyTextWide(std::u16string_view a, std::u16string_view b, bool caseInsensitive, bool partial)
 {
     const Collation& c = collationFor(caseInsensitive);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "engine/core/collation.h"
+
 namespace engine {
 
 // The order of text values in index keys: the shared Bulgarian collation (core/collation.h),
@@ -15,6 +17,8 @@ namespace engine {
 
 // 8-bit values as stored (the 8-bit text rule: UTF-8 when valid, otherwise Windows-1251).
 int compareKeyText8(std::string_view a, std::string_view b, bool caseInsensitive, bool partial);
+// The same with `a` prepared once for many comparisons.
+int compareKeyText8(const PreparedText& a, std::string_view b, bool caseInsensitive, bool partial);
 // UTF-16 values.
 int compareKeyTextWide(std::u16string_view a, std::u16string_view b, bool caseInsensitive, bool partial);
 

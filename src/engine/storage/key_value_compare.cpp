@@ -69,6 +69,12 @@ private:
 
 } // namespace
 
+bool comparesAsText8(BaseType type)
+{
+    using namespace base_type;
+    return type == Char || type == String || type == Bytes || type == VarBytes;
+}
+
 std::size_t keyTextLength(BaseType type, std::span<const std::byte> value)
 {
     if (isWideStringType(type)) {

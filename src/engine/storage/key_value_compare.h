@@ -21,6 +21,9 @@ namespace engine {
 int compareKeyValues(BaseType type, std::span<const std::byte> a, std::span<const std::byte> b,
                      bool caseInsensitive, bool partial);
 
+// True for the types compareKeyValues orders as 8-bit text.
+bool comparesAsText8(BaseType type);
+
 // Length in bytes of the text in `value` (up to its first zero character: one byte for 8-bit
 // types, two for wide ones).
 std::size_t keyTextLength(BaseType type, std::span<const std::byte> value);

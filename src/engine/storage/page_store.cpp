@@ -6,20 +6,6 @@
 
 namespace engine {
 
-PageHandle& PageHandle::operator=(PageHandle&& o) noexcept
-{
-    if (this != &o) {
-        release();
-        store_ = std::exchange(o.store_, nullptr);
-        pageNo_ = std::exchange(o.pageNo_, -1);
-        bytes_ = std::exchange(o.bytes_, {});
-        token_ = std::exchange(o.token_, nullptr);
-        dirty_ = std::exchange(o.dirty_, false);
-        readOnly_ = std::exchange(o.readOnly_, false);
-    }
-    return *this;
-}
-
 void PageHandle::markDirty()
 {
     if (readOnly_)
@@ -34,10 +20,8 @@ PageHandle PageStore::peekPage(std::int32_t pageNo)
     return page;
 }
 
-void PageHandle::release()
+void PageHandle::giveBack()
 {
-    if (!store_)
-        return;
     PageStore* store = std::exchange(store_, nullptr);
     store->releasePage(pageNo_, token_, dirty_);
     bytes_ = {};

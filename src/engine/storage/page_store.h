@@ -23,8 +23,25 @@ public:
         : store_(&store), pageNo_(pageNo), bytes_(bytes), token_(token), readOnly_(readOnly)
     {
     }
-    PageHandle(PageHandle&& o) noexcept { *this = std::move(o); }
-    PageHandle& operator=(PageHandle&& o) noexcept;
+    // Handles move on every step through a tree: moving copies the fields and empties `o`.
+    PageHandle(PageHandle&& o) noexcept
+        : store_(std::exchange(o.store_, nullptr)), pageNo_(o.pageNo_), bytes_(o.bytes_),
+          token_(o.token_), dirty_(o.dirty_), readOnly_(o.readOnly_)
+    {
+    }
+    PageHandle& operator=(PageHandle&& o) noexcept
+    {
+        if (this != &o) {
+            release();
+            store_ = std::exchange(o.store_, nullptr);
+            pageNo_ = o.pageNo_;
+            bytes_ = o.bytes_;
+            token_ = o.token_;
+            dirty_ = o.dirty_;
+            readOnly_ = o.readOnly_;
+        }
+        return *this;
+    }
     PageHandle(const PageHandle&) = delete;
     PageHandle& operator=(const PageHandle&) = delete;
     ~PageHandle() { release(); }
@@ -43,12 +60,17 @@ public:
     // Throws std::logic_error on a read-only handle.
     void markDirty();
     // Gives the page back now; the handle is empty afterwards.
-    void release();
+    void release()
+    {
+        if (store_)
+            giveBack();
+    }
 
 private:
     friend class PageStore;
+    void giveBack();
 
-    PageStore* store_ = nullptr;
+    PageStore* store_ = nullptr;   // nullptr: empty (the other fields mean nothing then)
     std::int32_t pageNo_ = -1;
     std::span<std::byte> bytes_;
     void* token_ = nullptr;

@@ -7,12 +7,18 @@
 #include "engine/core/engine_error.h"
 #include "engine/core/text_codec.h"
 #include "engine/storage/btree_page.h"
+#include "engine/storage/key_collation.h"
 #include "engine/storage/key_value_compare.h"
 #include "engine/storage/storage_error_codes.h"
 
 namespace engine {
 
 namespace {
+
+std::string_view asText(std::span<const std::byte> value)
+{
+    return {reinterpret_cast<const char*>(value.data()), value.size()};
+}
 
 bool isNullIn(std::span<const std::byte> record, int fieldNo)
 {
@@ -151,6 +157,23 @@ int RecordKeyRef::comparePart(const Column& c, std::span<const std::byte> a, std
     return c.descending ? -r : r;
 }
 
+int RecordKeyRef::compareSearchPart(std::size_t column, SearchKey& s, std::span<const std::byte> entryPart) const
+{
+    const Column& c = columns_[column];
+    const std::span<const std::byte> part = std::span<const std::byte>(s.stored).subspan(c.storedOffset);
+    if (!comparesAsText8(c.type) || part[0] != std::byte{0} || entryPart[0] != std::byte{0})
+        return comparePart(c, part, entryPart, c.storedValueSize, s.partial);
+    // A descent compares the same search value with a dozen entries: it is read once.
+    if (s.texts.empty())
+        s.texts.resize(columns_.size());
+    std::optional<PreparedText>& text = s.texts[column];
+    if (!text)
+        text.emplace(asText(part.subspan(1, c.storedValueSize)));
+    const int r = compareKeyText8(*text, asText(entryPart.subspan(1, c.storedValueSize)), c.caseInsensitive,
+                                  s.partial);
+    return c.descending ? -r : r;
+}
+
 int RecordKeyRef::compareFullKeys(std::span<const std::byte> a, std::span<const std::byte> b, int columns,
                                   bool partial) const
 {
@@ -179,7 +202,7 @@ int RecordKeyRef::compare(SearchKey& s, std::span<const std::byte> entryKey, con
     for (int k = 0; k < n; ++k) {
         const Column& c = columns_[static_cast<std::size_t>(k)];
         const std::span<const std::byte> part = std::span<const std::byte>(s.stored).subspan(c.storedOffset);
-        if (const int r = comparePart(c, part, entryKey.subspan(c.storedOffset), c.storedValueSize, s.partial))
+        if (const int r = compareSearchPart(static_cast<std::size_t>(k), s, entryKey.subspan(c.storedOffset)))
             return r;
         if (!c.truncated || part[0] != std::byte{0})
             continue;

@@ -76,6 +76,9 @@ private:
                    std::size_t keep) const;
     static int comparePart(const Column& c, std::span<const std::byte> a, std::span<const std::byte> b,
                            std::size_t size, bool partial);
+    // comparePart of the search key's part `column` with an entry's stored part, through the
+    // search key's prepared text where the part is 8-bit text.
+    int compareSearchPart(std::size_t column, SearchKey& s, std::span<const std::byte> entryPart) const;
     // The full key of the search record (read through its RowID when not given).
     std::span<const std::byte> searchFullKey(SearchKey& s) const;
     std::span<const std::byte> readFullKey(RowId row, std::vector<std::byte>& key) const;

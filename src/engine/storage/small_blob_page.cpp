@@ -42,8 +42,12 @@ std::vector<SmallBlobPage::Item> SmallBlobPage::items() const
 
 std::int32_t SmallBlobPage::endOffset() const
 {
-    const auto all = items();
-    return all.empty() ? kItemsOffset : static_cast<std::int32_t>(all.back().offset + all.back().length());
+    std::int64_t end = kItemsOffset;
+    forEachItem([&](const Item& item) {
+        end = item.offset + item.length();
+        return true;
+    });
+    return static_cast<std::int32_t>(end);
 }
 
 std::optional<SmallBlobPage::Item> SmallBlobPage::find(std::int16_t id) const
@@ -68,10 +72,13 @@ std::int16_t SmallBlobPage::nextFreeId() const
     auto id = static_cast<std::int16_t>(blobCount());
     if (id == -1)
         throw EngineError(errc::InvalidBlobId, "Invalid blob field ID");
-    const auto all = items();
     const auto taken = [&](std::int16_t id) {
-        return std::any_of(all.begin(), all.end(),
-                           [id](const Item& item) { return item.header.blobId == id; });
+        bool found = false;
+        forEachItem([&](const Item& item) {
+            found = item.header.blobId == id;
+            return !found;
+        });
+        return found;
     };
     while (taken(id))
         id = id == -2 ? std::int16_t{0} : static_cast<std::int16_t>(id + 1);

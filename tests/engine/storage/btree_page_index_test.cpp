@@ -247,3 +247,48 @@ TEST(BTreePageIndex, AddAfterFindWithSpaceReachesTheFoundPageOnly)
     const std::vector<std::pair<std::int32_t, int>> want(expected.begin(), expected.end());
     EXPECT_EQ(f.entries(), want);
 }
+
+TEST(BTreePageIndex, RoomMemoNeverChangesWhatFindWithSpaceFinds)
+{
+    // The same BLOB page index built twice, once searched through a memo that outlives each
+    // index object as its owner's does: every search must find the same page.
+    testsupport::MemoryPageStore plainStore(256);
+    testsupport::MemoryPageStore memoStore(256);
+    const PageFullness fullness = PageFullness::blobPages(plainStore.pageDataSize());
+    const std::int32_t plainRoot = BTreePageIndex(plainStore, -1, fullness).createRoot();
+    const std::int32_t memoRoot = BTreePageIndex(memoStore, -1, fullness).createRoot();
+    PageIndexRoomMemo memo;
+    std::map<std::int32_t, int> used;
+    std::int32_t newest = 0;
+    std::mt19937 rng(5);
+    for (int step = 0; step < 6000; ++step) {
+        BTreePageIndex plain(plainStore, plainRoot, fullness);
+        BTreePageIndex remembering(memoStore, memoRoot, fullness, &memo);
+        const int need = static_cast<int>(rng() % 3 == 0 ? rng() % 20 + 1 : rng() % 150 + 1);
+        const auto found = plain.findWithSpace(need);
+        ASSERT_EQ(remembering.findWithSpace(need), found) << "step " << step << " need " << need;
+        // Mostly the found page or a new one takes the value, as BLOB writes do; now and
+        // then a value goes or a freed page number comes back.
+        const auto pick = rng() % 20;
+        std::int32_t page = found ? *found : ++newest;
+        if (pick == 0 && !used.empty()) {
+            auto it = used.begin();
+            std::advance(it, static_cast<long>(rng() % used.size()));
+            const int delta = static_cast<int>(rng() % static_cast<unsigned>(it->second)) + 1;
+            plain.subtract(it->first, delta);
+            remembering.subtract(it->first, delta);
+            if ((it->second -= delta) == 0)
+                used.erase(it);
+            continue;
+        }
+        if (pick == 1 && !found)
+            page = static_cast<std::int32_t>(rng() % static_cast<unsigned>(newest)) + 1;
+        const auto current = used.find(page);
+        if ((current == used.end() ? 0 : current->second) + need > fullness.mostValue)
+            continue;   // a page that cannot take it stays as it is
+        plain.add(page, need);
+        remembering.add(page, need);
+        used[page] += need;
+    }
+    EXPECT_GT(newest, 400);   // several leaves
+}
