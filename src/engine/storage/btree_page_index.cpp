@@ -79,17 +79,20 @@ void BTreePageIndex::add(std::int32_t pageNo, int delta)
         invalidParams();
     if (addAtLastRoom(pageNo, delta))
         return;
+    // One descent serves both cases: the place found is the page's entry or where it goes.
     SearchKey s = PageKeyRef::searchKey(pageNo);
-    const std::optional<KeyPath> path = tree_.find(s);
-    const int updated = (path ? value(*path) : 0) + delta;
+    const KeyPath path = tree_.insertionPath(s);
+    const KeyPath::Level& at = path.leaf();
+    const bool listed = at.entry < at.entryCount && key(path) == pageNo;
+    const int updated = (listed ? value(path) : 0) + delta;
     if (!fullness_.fits(updated))
         throw EngineError(errc::PageIndexFull, "Cannot add data item to page. Page is full");
-    if (path) {
-        writeValue(*path, updated);
+    if (listed) {
+        writeValue(path, updated);
     } else {
         if (memo_)
             memo_->entryAdded(pageNo, updated);
-        tree_.insert(s, valueRef(updated));
+        tree_.insertAt(path, s, valueRef(updated));
     }
 }
 

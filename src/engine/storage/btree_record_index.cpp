@@ -1,5 +1,6 @@
 #include "engine/storage/btree_record_index.h"
 
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -34,8 +35,11 @@ void BTreeRecordIndex::insertEntry(std::span<const std::byte> record, RowId row)
 
 void BTreeRecordIndex::insertEntryAt(const KeyPath& path, std::span<const std::byte> record, RowId row)
 {
-    SearchKey s = keys_.searchKey(record, -1, false, row);
-    std::vector<std::byte> ref(RowId::kStoredSize);
+    // The place is known: only the stored key is needed.
+    SearchKey s;
+    s.stored.resize(keys_.keySize());
+    keys_.buildStoredKey(record, s.stored);
+    std::array<std::byte, RowId::kStoredSize> ref{};
     row.write(ref);
     tree_.insertAt(path, s, ref);
 }

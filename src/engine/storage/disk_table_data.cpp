@@ -613,7 +613,16 @@ std::vector<std::byte> DiskTableData::readBlob(TableCursor& c, std::int32_t fiel
 
 void DiskTableData::writeBlob(TableCursor& c, std::int32_t field, std::span<const std::byte> value)
 {
-    BlobFieldStream stream(meta_.fields[static_cast<std::size_t>(field)]);
+    const FieldDef& def = meta_.fields[static_cast<std::size_t>(field)];
+    if (def.blobCompressionAlgorithm == 0 && def.blobBlockSize > 0) {
+        // An uncompressed value is stored as it is, in no blocks: what its stream would hold.
+        StoredBlob raw;
+        raw.size = static_cast<std::int64_t>(value.size());
+        raw.bytes.assign(value.begin(), value.end());
+        blobs_->setValue(c.record, field, std::move(raw));
+        return;
+    }
+    BlobFieldStream stream(def);
     if (!value.empty())
         stream.write(value);
     else
