@@ -197,15 +197,32 @@ std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need
     return std::nullopt;
 }
 
+std::int32_t BTreePageIndex::endLeaf(bool last)
+{
+    if (memo_) {
+        // Leaves are freed only by changes that make the memo forget, so the page is still one
+        // of this tree's; a split or a grown root shows in its links or its kind.
+        if (const std::optional<std::int32_t> known = memo_->endLeaf(last)) {
+            const BTreePage leaf = tree_.context().open(*known);
+            if (leaf.isLeaf() && (last ? leaf.nextPage() : leaf.prevPage()) == -1)
+                return *known;
+        }
+    }
+    const std::int32_t leafNo = last ? tree_.context().lastLeaf() : tree_.context().firstLeaf();
+    if (memo_)
+        memo_->rememberEndLeaf(last, leafNo);
+    return leafNo;
+}
+
 std::optional<std::int32_t> BTreePageIndex::findWithSpace(int need)
 {
     lastRoom_.reset();
     if (tree_.root() == -1)
         throw EngineError(errc::InvalidIndexRoot, "Invalid page number");
-    const std::int32_t lastLeaf = tree_.context().lastLeaf();
+    const std::int32_t lastLeaf = endLeaf(true);
     if (const auto page = roomIn(lastLeaf, need, true))
         return page;
-    const std::int32_t firstLeaf = tree_.context().firstLeaf();
+    const std::int32_t firstLeaf = endLeaf(false);
     if (firstLeaf == lastLeaf)
         return std::nullopt;
     return roomIn(firstLeaf, need, false);

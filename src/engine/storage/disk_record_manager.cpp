@@ -39,9 +39,14 @@ void DiskRecordManager::setCounters(std::int64_t recordCount, std::int32_t updat
     updateCount_ = updateCount;
 }
 
-BTreePageIndex DiskRecordManager::pageIndex(PageStore& pages) const
+BTreePageIndex DiskRecordManager::pageIndex(PageStore& pages)
 {
-    return BTreePageIndex(pages, pageIndexRoot_, PageFullness::recordPages(recordsPerPage_));
+    // Sessions see different pages: what one learnt says nothing about another's.
+    if (&pages != roomPages_) {
+        room_.forget();
+        roomPages_ = &pages;
+    }
+    return BTreePageIndex(pages, pageIndexRoot_, PageFullness::recordPages(recordsPerPage_), &room_);
 }
 
 SmallRecordPage DiskRecordManager::view(const PageHandle& page) const
@@ -75,6 +80,7 @@ PageHandle DiskRecordManager::peekRecordPage(PageStore& pages, std::int32_t page
 std::int32_t DiskRecordManager::createPageIndex(PageStore& pages)
 {
     BTreePageIndex index = pageIndex(pages);
+    room_.forget();
     pageIndexRoot_ = index.createRoot();
     return pageIndexRoot_;
 }
@@ -363,6 +369,7 @@ void DiskRecordManager::drop(PageStore& pages)
     for (const std::int32_t page : indexedPages(pages))
         pages.deletePage(page);
     pageIndex(pages).drop();
+    room_.forget();
     pageIndexRoot_ = -1;
 }
 

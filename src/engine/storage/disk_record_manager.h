@@ -41,7 +41,14 @@ public:
     std::int32_t diskRecordSize() const { return layout_.diskRecordSize(); }
     std::int32_t memoryRecordSize() const { return layout_.memoryRecordSize(); }
     std::int32_t pageIndexRoot() const { return pageIndexRoot_; }
-    void setPageIndexRoot(std::int32_t root) { pageIndexRoot_ = root; }
+    void setPageIndexRoot(std::int32_t root)
+    {
+        room_.forget();
+        pageIndexRoot_ = root;
+    }
+    // Drops what was learnt about room in the record pages: to be called whenever the pages
+    // may have changed other than through this manager (rollback, reload, another session).
+    void forgetRoom() { room_.forget(); }
 
     std::int64_t recordCount() const { return recordCount_; }
     std::int32_t updateCount() const { return updateCount_; }
@@ -95,7 +102,8 @@ public:
     void rebuildPageIndex(PageStore& pages, std::string_view tableName);
 
 private:
-    BTreePageIndex pageIndex(PageStore& pages) const;
+    // The record page index over `pages`, with the room memo when it describes their session.
+    BTreePageIndex pageIndex(PageStore& pages);
     SmallRecordPage view(const PageHandle& page) const;
     bool isValidRecordPage(const PageHandle& page) const;
 
@@ -120,6 +128,8 @@ private:
     std::int32_t pageDataSize_;
     std::int32_t recordsPerPage_;
     std::int32_t pageIndexRoot_;
+    PageIndexRoomMemo room_;
+    const PageStore* roomPages_ = nullptr;   // whose pages room_ describes
     std::int64_t recordCount_ = 0;
     std::int32_t updateCount_ = 0;
     bool pageTestEnabled_ = true;

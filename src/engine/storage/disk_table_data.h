@@ -167,6 +167,8 @@ private:
     void forgetPositions()
     {
         ++generation_;
+        if (records_)
+            records_->forgetRoom();
         if (blobs_)
             blobs_->forgetRoom();
     }

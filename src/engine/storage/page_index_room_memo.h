@@ -7,7 +7,8 @@
 
 namespace engine {
 
-// What searches for room in a page index have learnt about its leaves: for each leaf
+// What searches for room in a page index have learnt about its leaves: its first and last
+// leaf (checked before use: still a leaf, still without a neighbour on that side), and for each leaf
 // remembered, no entry listing a page up to `covered` has a value below `lowest`. A search for
 // more room than that leaves can give then walks only the entries beyond `covered`: the pages
 // added since, which the newest-first search looks at first anyway. Adds only make values
@@ -53,11 +54,24 @@ public:
                 l.lowest = value;
     }
 
-    void forget() { leaves_ = {}; }
+    // The first or last leaf found before, if any.
+    std::optional<std::int32_t> endLeaf(bool last) const
+    {
+        const std::int32_t n = ends_[last ? 1 : 0];
+        return n >= 0 ? std::optional<std::int32_t>(n) : std::nullopt;
+    }
+    void rememberEndLeaf(bool last, std::int32_t leafNo) { ends_[last ? 1 : 0] = leafNo; }
+
+    void forget()
+    {
+        leaves_ = {};
+        ends_ = {-1, -1};
+    }
 
 private:
     std::array<Leaf, 2> leaves_{};   // a search walks the last leaf, then the first
     unsigned next_ = 0;
+    std::array<std::int32_t, 2> ends_{-1, -1};   // first leaf, last leaf
 };
 
 } // namespace engine
