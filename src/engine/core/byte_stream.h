@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,9 +20,9 @@ public:
     template <class T>
     void put(T value)
     {
-        const std::size_t at = bytes_.size();
-        bytes_.resize(at + sizeof(T));
-        writeLe<T>(bytes_, at, value);
+        std::array<std::byte, sizeof(T)> le;
+        writeLe<T>(le, 0, value);
+        bytes_.insert(bytes_.end(), le.begin(), le.end());
     }
     void putFlag(bool value) { put<std::uint8_t>(value ? 0xFF : 0); }
     void putBytes(std::span<const std::byte> b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }

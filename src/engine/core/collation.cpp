@@ -214,25 +214,6 @@ int Collation::compare(std::string_view a, std::string_view b, std::size_t first
     return compareUtf16(x.text(), y.text());
 }
 
-int Collation::compare(const PreparedText& a, std::string_view b, bool partial) const
-{
-    b = untilZero(b);
-    const std::size_t firstChars = partial ? a.chars_ : kAll;
-    if (a.plainAscii_ && isPlainAscii(b)) {
-        b = b.substr(0, firstChars);
-        UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult r =
-            ucol_strcollUTF8(collator_.get(), a.bytes_.data(), static_cast<int32_t>(a.bytes_.size()), b.data(),
-                             static_cast<int32_t>(b.size()), &status);
-        if (U_FAILURE(status))
-            throw std::runtime_error("Unknown return code: " + std::to_string(status));
-        return sign(r);
-    }
-    // `a` is never cut: a partial comparison takes as many characters as it has.
-    const Utf16Form y(b, firstChars, cp1251Table());
-    return compareUtf16(a.utf16_, y.text());
-}
-
 int Collation::compareWide(std::u16string_view a, std::u16string_view b) const noexcept
 {
     return compareWide(a, b, kAll);
@@ -261,12 +242,38 @@ std::size_t Collation::characterCount(std::string_view stored) noexcept
     return n;
 }
 
-PreparedText::PreparedText(std::string_view stored)
-    : bytes_(untilZero(stored)),
+PreparedText::PreparedText(std::string_view stored, const Collation& collation)
+    : collation_(&collation),
+      bytes_(untilZero(stored)),
       plainAscii_(isPlainAscii(bytes_)),
       chars_(Collation::characterCount(bytes_)),
       utf16_(Utf16Form(bytes_, kAll, cp1251Table()).text())
 {
+}
+
+int PreparedText::compareWith(std::string_view other, bool partial) const
+{
+    // Run for every entry a search passes: one pass finds where `other` ends and whether it
+    // is plain ASCII.
+    std::size_t n = 0;
+    unsigned high = 0;
+    for (; n < other.size() && other[n] != '\0'; ++n)
+        high |= static_cast<unsigned char>(other[n]);
+    other = other.substr(0, n);
+    const std::size_t firstChars = partial ? chars_ : kAll;
+    if (plainAscii_ && high < 0x80) {
+        other = other.substr(0, firstChars);
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult r =
+            ucol_strcollUTF8(collation_->collator_.get(), bytes_.data(), static_cast<int32_t>(bytes_.size()),
+                             other.data(), static_cast<int32_t>(other.size()), &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error("Unknown return code: " + std::to_string(status));
+        return sign(r);
+    }
+    // This value is never cut: a partial comparison takes as many characters as it has.
+    const Utf16Form y(other, firstChars, cp1251Table());
+    return collation_->compareUtf16(utf16_, y.text());
 }
 
 } // namespace engine

@@ -48,9 +48,6 @@ public:
     // Throws std::runtime_error, "Unknown return code: %d", if the collator reports a failure.
     int compare(std::string_view a, std::string_view b) const;
     int compare(std::string_view a, std::string_view b, std::size_t firstChars) const;
-    // The same with `a` prepared; with `partial`, `b` compares over as many characters as `a`
-    // has (the partial-key comparison).
-    int compare(const PreparedText& a, std::string_view b, bool partial) const;
 
     // The same for wide (UTF-16) values; characters are UTF-16 units.
     int compareWide(std::u16string_view a, std::u16string_view b) const noexcept;
@@ -61,6 +58,8 @@ public:
     static std::size_t characterCount(std::string_view stored) noexcept;
 
 private:
+    friend class PreparedText;
+
     // Compares whole UTF-16 values that hold no zero unit.
     int compareUtf16(std::u16string_view a, std::u16string_view b) const noexcept;
 
@@ -77,11 +76,16 @@ private:
 // reads only the other value.
 class PreparedText {
 public:
-    explicit PreparedText(std::string_view stored);
+    // `stored` ordered by `collation`, which must outlive this object.
+    PreparedText(std::string_view stored, const Collation& collation);
+
+    // Returns -1, 0 or 1 as this value sorts before, with or after the stored 8-bit value
+    // `other`, as Collation::compare does; with `partial`, `other` compares over as many
+    // characters as this value has (the partial-key comparison). Throws as Collation::compare.
+    int compareWith(std::string_view other, bool partial) const;
 
 private:
-    friend class Collation;
-
+    const Collation* collation_;
     std::string bytes_;      // up to the first zero
     bool plainAscii_;
     std::size_t chars_;      // Collation::characterCount

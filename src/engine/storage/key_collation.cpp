@@ -31,11 +31,15 @@ int compareKeyText8(std::string_view a, std::string_view b, bool caseInsensitive
     }
 }
 
-int compareKeyText8(const PreparedText& a, std::string_view b, bool caseInsensitive, bool partial)
+PreparedText prepareKeyText8(std::string_view a, bool caseInsensitive)
 {
-    const Collation& c = collationFor(caseInsensitive);
+    return PreparedText(a, collationFor(caseInsensitive));
+}
+
+int compareKeyText8(const PreparedText& a, std::string_view b, bool partial)
+{
     try {
-        return c.compare(a, b, partial);
+        return a.compareWith(b, partial);
     } catch (const std::runtime_error& e) {
         throw EngineError(errc::UnknownCollationResult, e.what());
     }

@@ -17,8 +17,10 @@ namespace engine {
 
 // 8-bit values as stored (the 8-bit text rule: UTF-8 when valid, otherwise Windows-1251).
 int compareKeyText8(std::string_view a, std::string_view b, bool caseInsensitive, bool partial);
-// The same with `a` prepared once for many comparisons.
-int compareKeyText8(const PreparedText& a, std::string_view b, bool caseInsensitive, bool partial);
+// `a` made ready to be compared with many values (the search value of a descent), and the
+// comparison of such a value with `b`.
+PreparedText prepareKeyText8(std::string_view a, bool caseInsensitive);
+int compareKeyText8(const PreparedText& a, std::string_view b, bool partial);
 // UTF-16 values.
 int compareKeyTextWide(std::u16string_view a, std::u16string_view b, bool caseInsensitive, bool partial);
 

@@ -75,6 +75,7 @@ RecordKeyRef::RecordKeyRef(const FieldDefs& fields, const IndexDef& index, std::
         Column c;
         c.fieldNo = fieldNo;
         c.type = f.baseType;
+        c.text8 = comparesAsText8(f.baseType);
         c.descending = ic.descending;
         c.caseInsensitive = ic.caseInsensitive;
         c.recordOffset = offsetOf(static_cast<std::size_t>(fieldNo));
@@ -161,16 +162,15 @@ int RecordKeyRef::compareSearchPart(std::size_t column, SearchKey& s, std::span<
 {
     const Column& c = columns_[column];
     const std::span<const std::byte> part = std::span<const std::byte>(s.stored).subspan(c.storedOffset);
-    if (!comparesAsText8(c.type) || part[0] != std::byte{0} || entryPart[0] != std::byte{0})
+    if (!c.text8 || part[0] != std::byte{0} || entryPart[0] != std::byte{0})
         return comparePart(c, part, entryPart, c.storedValueSize, s.partial);
     // A descent compares the same search value with a dozen entries: it is read once.
     if (s.texts.empty())
         s.texts.resize(columns_.size());
     std::optional<PreparedText>& text = s.texts[column];
     if (!text)
-        text.emplace(asText(part.subspan(1, c.storedValueSize)));
-    const int r = compareKeyText8(*text, asText(entryPart.subspan(1, c.storedValueSize)), c.caseInsensitive,
-                                  s.partial);
+        text.emplace(prepareKeyText8(asText(part.subspan(1, c.storedValueSize)), c.caseInsensitive));
+    const int r = compareKeyText8(*text, asText(entryPart.subspan(1, c.storedValueSize)), s.partial);
     return c.descending ? -r : r;
 }
 

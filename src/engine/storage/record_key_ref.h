@@ -62,6 +62,7 @@ private:
     struct Column {
         int fieldNo = 0;
         BaseType type = 0;
+        bool text8 = false;   // compared as 8-bit text
         bool descending = false;
         bool caseInsensitive = false;
         std::size_t recordOffset = 0;   // value in the memory record
