@@ -1,5 +1,6 @@
 #include "engine/core/collation.h"
 
+#include "engine/core/first_difference_order.h"
 #include "engine/core/text_codec.h"
 
 #include <unicode/ucol.h>
@@ -178,6 +179,13 @@ Collation::Collation(CaseRule rule) : rule_(rule)
                                  u_errorName(status));
 }
 
+const FirstDifferenceOrder& Collation::firstDifference() const
+{
+    std::call_once(firstDifferenceMade_,
+                   [this] { firstDifference_ = std::make_unique<FirstDifferenceOrder>(collator_.get()); });
+    return *firstDifference_;
+}
+
 Collation::~Collation() = default;
 
 const Collation& Collation::of(CaseRule rule)
@@ -244,6 +252,7 @@ std::size_t Collation::characterCount(std::string_view stored) noexcept
 
 PreparedText::PreparedText(std::string_view stored, const Collation& collation)
     : collation_(&collation),
+      firstDifference_(&collation.firstDifference()),
       bytes_(untilZero(stored)),
       plainAscii_(isPlainAscii(bytes_)),
       chars_(Collation::characterCount(bytes_)),
@@ -263,6 +272,8 @@ int PreparedText::compareWith(std::string_view other, bool partial) const
     const std::size_t firstChars = partial ? chars_ : kAll;
     if (plainAscii_ && high < 0x80) {
         other = other.substr(0, firstChars);
+        if (const std::optional<int> quick = firstDifference_->order(std::string_view(bytes_), other))
+            return *quick;
         UErrorCode status = U_ZERO_ERROR;
         const UCollationResult r =
             ucol_strcollUTF8(collation_->collator_.get(), bytes_.data(), static_cast<int32_t>(bytes_.size()),
@@ -273,6 +284,8 @@ int PreparedText::compareWith(std::string_view other, bool partial) const
     }
     // This value is never cut: a partial comparison takes as many characters as it has.
     const Utf16Form y(other, firstChars, cp1251Table());
+    if (const std::optional<int> quick = firstDifference_->order(std::u16string_view(utf16_), y.text()))
+        return *quick;
     return collation_->compareUtf16(utf16_, y.text());
 }
 

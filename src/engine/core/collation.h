@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 struct UCollator;
 
 namespace engine {
+
+class FirstDifferenceOrder;
 
 // Whether a text column tells capitals from small letters.
 enum class CaseRule { Sensitive, Insensitive };
@@ -69,6 +72,10 @@ private:
 
     CaseRule rule_;
     std::unique_ptr<UCollator, CloseCollator> collator_;
+    // Spares the collator most calls from PreparedText; made at the first one.
+    const FirstDifferenceOrder& firstDifference() const;
+    mutable std::once_flag firstDifferenceMade_;
+    mutable std::unique_ptr<FirstDifferenceOrder> firstDifference_;
 };
 
 // A stored 8-bit value made ready to be compared with many others, as the value a tree search
@@ -86,6 +93,7 @@ public:
 
 private:
     const Collation* collation_;
+    const FirstDifferenceOrder* firstDifference_;
     std::string bytes_;      // up to the first zero
     bool plainAscii_;
     std::size_t chars_;      // Collation::characterCount

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,4 +188,42 @@ TEST(Collation, LongWindows1251Values)
     EXPECT_EQ(sensitive().compare(stored, utf8 + "б"), 0);
     EXPECT_EQ(sensitive().compare(stored, utf8 + "а"), 1);
     EXPECT_EQ(sensitive().compare(stored, utf8 + "а", 999), 0);
+}
+
+TEST(Collation, PreparedTextOrdersEveryPairAsCompareDoes)
+{
+    // Random words over letters that share primary weights (case, ё/е), punctuation and
+    // spaces, Windows-1251 and UTF-8 Cyrillic, Latin-1 accents and combining marks: the
+    // prepared comparison, which may settle an order without the collator, must agree with
+    // the collator on every pair, whole and partial, in both case rules.
+    const std::vector<std::string> pieces = {
+        "a", "A", "b", "z", "Z", "e", "é", "É", "ë", "o", "ö", "0", "9", " ", "-", "'", ".", "_",
+        "\xE0", "\xC0", "\xE5", "\xB8", "\xA8", "\xE8", "\xE9", "\xFF", "\xDF", "\xFA", "\xF9",
+        "а", "А", "е", "ё", "Ё", "и", "й", "Й", "ъ", "ь", "я", "и\xCC\x86", "е\xCC\x88", "a\xCC\x81",
+        "ch", "ll", "\xC3\x9F",
+    };
+    std::mt19937 rng(17);
+    const auto word = [&] {
+        std::string w;
+        const auto length = rng() % 5 + 1;
+        for (unsigned i = 0; i < length; ++i)
+            w += pieces[rng() % pieces.size()];
+        return w;
+    };
+    std::vector<std::string> words;
+    for (int i = 0; i < 400; ++i)
+        words.push_back(word());
+    for (const Collation* c : {&sensitive(), &insensitive()}) {
+        for (const std::string& a : words) {
+            const PreparedText prepared(a, *c);
+            const std::size_t chars = Collation::characterCount(a);
+            for (int k = 0; k < 60; ++k) {
+                // Often a word that shares a beginning with `a`, where only a late character decides.
+                const std::string b = rng() % 2 ? a.substr(0, rng() % (a.size() + 1)) + word()
+                                                : words[rng() % words.size()];
+                ASSERT_EQ(prepared.compareWith(b, false), c->compare(a, b)) << a << " / " << b;
+                ASSERT_EQ(prepared.compareWith(b, true), c->compare(a, b, chars)) << a << " / " << b;
+            }
+        }
+    }
 }
