@@ -136,9 +136,12 @@ SearchKey RecordKeyRef::searchKey(std::span<const std::byte> record, int columns
 {
     SearchKey s;
     s.stored.resize(keySize_);
-    s.full.resize(fullKeySize_);
     buildStoredKey(record, s.stored);
-    buildFullKey(record, s.full);
+    // Only a stored key that may hold a prefix sends a comparison to the full key.
+    if (truncates_) {
+        s.full.resize(fullKeySize_);
+        buildFullKey(record, s.full);
+    }
     s.rowId = row;
     s.columnCount = columns < 0 || columns > columnCount() ? columnCount() : columns;
     s.partial = partial;
