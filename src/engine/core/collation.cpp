@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <stdexcept>
 
 namespace engine {
@@ -139,6 +142,31 @@ private:
     std::u16string_view text_;
 };
 
+// Where a stored value ends (its first zero) and whether it is plain ASCII up to there, read
+// eight bytes at a time.
+std::pair<std::size_t, bool> scanStored(std::string_view s) noexcept
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t high = 0;
+    std::size_t n = 0;
+    for (; n + 8 <= s.size(); n += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + n, sizeof w);
+        // The lowest flagged byte is the first zero byte (higher flags may be false).
+        if (const std::uint64_t zero = (w - kOnes) & ~w & kHighs; zero != 0) {
+            const int k = std::countr_zero(zero) / 8;
+            if (k > 0)
+                high |= w & kHighs & (~std::uint64_t{0} >> (64 - 8 * k));
+            return {n + static_cast<std::size_t>(k), high == 0};
+        }
+        high |= w & kHighs;
+    }
+    for (; n < s.size() && s[n] != '\0'; ++n)
+        high |= static_cast<unsigned char>(s[n]) & 0x80U;
+    return {n, high == 0};
+}
+
 int sign(UCollationResult r) noexcept
 {
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
@@ -262,15 +290,11 @@ PreparedText::PreparedText(std::string_view stored, const Collation& collation)
 
 int PreparedText::compareWith(std::string_view other, bool partial) const
 {
-    // Run for every entry a search passes: one pass finds where `other` ends and whether it
-    // is plain ASCII.
-    std::size_t n = 0;
-    unsigned high = 0;
-    for (; n < other.size() && other[n] != '\0'; ++n)
-        high |= static_cast<unsigned char>(other[n]);
-    other = other.substr(0, n);
+    // Run for every entry a search passes.
+    const auto [length, plain] = scanStored(other);
+    other = other.substr(0, length);
     const std::size_t firstChars = partial ? chars_ : kAll;
-    if (plainAscii_ && high < 0x80) {
+    if (plainAscii_ && plain) {
         other = other.substr(0, firstChars);
         if (const std::optional<int> quick = firstDifference_->order(std::string_view(bytes_), other))
             return *quick;
@@ -283,6 +307,12 @@ int PreparedText::compareWith(std::string_view other, bool partial) const
         return sign(r);
     }
     // This value is never cut: a partial comparison takes as many characters as it has.
+    if (!plain && !isValidUtf8(other)) {
+        // Windows-1251: a character per byte, compared without making its UTF-16 form first.
+        if (const std::optional<int> quick = firstDifference_->order(std::u16string_view(utf16_),
+                                                                     other.substr(0, firstChars), cp1251Table()))
+            return *quick;
+    }
     const Utf16Form y(other, firstChars, cp1251Table());
     if (const std::optional<int> quick = firstDifference_->order(std::u16string_view(utf16_), y.text()))
         return *quick;

@@ -117,9 +117,31 @@ FirstDifferenceOrder::FirstDifferenceOrder(const UCollator* collator) : rank_(kL
 
 FirstDifferenceOrder::~FirstDifferenceOrder() = default;
 
+namespace {
+
+// Code units of a text as char32_t.
 template <class Unit>
-std::optional<int> FirstDifferenceOrder::orderOf(std::basic_string_view<Unit> a,
-                                                 std::basic_string_view<Unit> b) const noexcept
+struct Units {
+    std::basic_string_view<Unit> text;
+    std::size_t size() const { return text.size(); }
+    char32_t operator[](std::size_t i) const
+    {
+        return static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(text[i]));
+    }
+};
+
+// Windows-1251 bytes read as their UTF-16 units.
+struct Cp1251Units {
+    std::string_view bytes;
+    const std::array<char16_t, 256>& table;
+    std::size_t size() const { return bytes.size(); }
+    char32_t operator[](std::size_t i) const { return table[static_cast<unsigned char>(bytes[i])]; }
+};
+
+} // namespace
+
+template <class A, class B>
+std::optional<int> FirstDifferenceOrder::orderOf(const A& a, const B& b) const noexcept
 {
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;
@@ -127,30 +149,33 @@ std::optional<int> FirstDifferenceOrder::orderOf(std::basic_string_view<Unit> a,
         ++i;
     if (i == n)
         return std::nullopt;
-    const auto x = static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(a[i]));
-    const auto y = static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(b[i]));
+    const char32_t x = a[i];
+    const char32_t y = b[i];
     if (x >= kLimit || y >= kLimit)
         return std::nullopt;
     const std::uint16_t rx = rank_[x];
     const std::uint16_t ry = rank_[y];
     if (rx == 0 || ry == 0 || rx == ry)
         return std::nullopt;
-    const auto next = [](std::basic_string_view<Unit> s, std::size_t at) {
-        return static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(s[at]));
-    };
-    if ((i + 1 < a.size() && mayJoin(next(a, i + 1))) || (i + 1 < b.size() && mayJoin(next(b, i + 1))))
+    if ((i + 1 < a.size() && mayJoin(a[i + 1])) || (i + 1 < b.size() && mayJoin(b[i + 1])))
         return std::nullopt;
     return rx < ry ? -1 : 1;
 }
 
 std::optional<int> FirstDifferenceOrder::order(std::string_view a, std::string_view b) const noexcept
 {
-    return orderOf(a, b);
+    return orderOf(Units<char>{a}, Units<char>{b});
 }
 
 std::optional<int> FirstDifferenceOrder::order(std::u16string_view a, std::u16string_view b) const noexcept
 {
-    return orderOf(a, b);
+    return orderOf(Units<char16_t>{a}, Units<char16_t>{b});
+}
+
+std::optional<int> FirstDifferenceOrder::order(std::u16string_view a, std::string_view b,
+                                               const std::array<char16_t, 256>& cp1251) const noexcept
+{
+    return orderOf(Units<char16_t>{a}, Cp1251Units{b, cp1251});
 }
 
 } // namespace engine

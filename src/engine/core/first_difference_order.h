@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -34,12 +35,16 @@ public:
     // nullopt. Plain ASCII texts as bytes, others as UTF-16.
     std::optional<int> order(std::string_view a, std::string_view b) const noexcept;
     std::optional<int> order(std::u16string_view a, std::u16string_view b) const noexcept;
+    // The same with `b` Windows-1251 bytes, each read as its unit in `cp1251`.
+    std::optional<int> order(std::u16string_view a, std::string_view b,
+                             const std::array<char16_t, 256>& cp1251) const noexcept;
 
 private:
     static constexpr char32_t kLimit = 0x500;
 
-    template <class Unit>
-    std::optional<int> orderOf(std::basic_string_view<Unit> a, std::basic_string_view<Unit> b) const noexcept;
+    // `A` and `B` give size() and the code unit at an index as char32_t.
+    template <class A, class B>
+    std::optional<int> orderOf(const A& a, const B& b) const noexcept;
     // True when `unit` may continue a contraction or follow a prefix (any unit the table
     // does not cover counts as such).
     bool mayJoin(char32_t unit) const noexcept { return unit >= kLimit || joins_[unit]; }
