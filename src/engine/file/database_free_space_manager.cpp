@@ -26,6 +26,8 @@ void setByteAt(Page& page, std::int64_t index, std::uint8_t value)
     page.data()[static_cast<std::size_t>(index)] = static_cast<std::byte>(value);
 }
 
+constexpr std::uint8_t kFullByte = 0xFF;
+
 // The first data byte at or after `from` (and before `end`) that is not 0xFF, else `end`:
 // the bytes of full map areas are passed eight at a time.
 std::int64_t skipFull(const Page& page, std::int64_t from, std::int64_t end)
@@ -120,7 +122,13 @@ void DatabaseFreeSpaceManager::writeKeptChanges()
 void DatabaseFreeSpaceManager::startCall()
 {
     if (!pages_.isSoleWriter())
-        maps_.clear();
+        dropKeptMaps();
+}
+
+void DatabaseFreeSpaceManager::dropKeptMaps()
+{
+    maps_.clear();
+    fullBefore_.clear();
 }
 
 template <class Work>
@@ -133,7 +141,7 @@ auto DatabaseFreeSpaceManager::keepingMapsTrue(Work work)
         // A kept page may have been changed without reaching the file; while changes are kept
         // on purpose, the kept pages are the newest state and must stay.
         if (!keepsChanges())
-            maps_.clear();
+            dropKeptMaps();
         throw;
     }
 }
@@ -147,11 +155,13 @@ Page& DatabaseFreeSpaceManager::readMapPage(std::int64_t pageNo, PageType expect
         page.setSession(kSystemSessionId);
         pages_.readPage(page);
         kept = maps_.emplace(pageNo, std::move(page)).first;
+        fullBefore_.erase(pageNo);
     }
     Page& page = kept->second;
     if (page.typeCode() != static_cast<std::uint16_t>(expected)) {
         const std::uint16_t found = page.typeCode();
         maps_.erase(kept);
+        fullBefore_.erase(pageNo);
         throw EngineError(wrongTypeCode, "Wrong page type. Found '%s', but expecting: '%s'",
                           pageTypeName(found), pageTypeName(expected));
     }
@@ -165,7 +175,24 @@ void DatabaseFreeSpaceManager::writeFreshMapPage(std::int64_t pageNo, PageType t
     page.setType(type);
     setByteAt(page, 0, 1);   // PFS: the page itself is used; EAM: its first extent recomputed
     unwrittenMaps_.erase(pageNo);   // a fresh page starts its versions anew
+    fullBefore_.erase(pageNo);
     writeMapPage(maps_.insert_or_assign(pageNo, std::move(page)).first->second);
+}
+
+void DatabaseFreeSpaceManager::setMapByte(Page& map, std::int64_t index, std::uint8_t value)
+{
+    setByteAt(map, index, value);
+    if (value == kFullByte)
+        return;
+    if (const auto known = fullBefore_.find(map.pageNo().value()); known != fullBefore_.end())
+        known->second = std::min(known->second, index);
+}
+
+std::int64_t DatabaseFreeSpaceManager::firstNotFull(const Page& map)
+{
+    std::int64_t& known = fullBefore_[map.pageNo().value()];
+    known = skipFull(map, known, geometry_.dataSize);
+    return known;
 }
 
 void DatabaseFreeSpaceManager::writeMapPage(Page& page)
@@ -183,6 +210,7 @@ void DatabaseFreeSpaceManager::writeMapPage(Page& page)
 void DatabaseFreeSpaceManager::forgetMapPagesFrom(std::int64_t first)
 {
     std::erase_if(maps_, [first](const auto& kept) { return kept.first >= first; });
+    std::erase_if(fullBefore_, [first](const auto& known) { return known.first >= first; });
     unwrittenMaps_.erase(unwrittenMaps_.lower_bound(first), unwrittenMaps_.end());
 }
 
@@ -215,7 +243,7 @@ void DatabaseFreeSpaceManager::setPageUsed(std::int64_t page, bool used)
         throw EngineError(30425, "Page: %d already used", page);
     if (!used && !(old & mask))
         throw EngineError(30427, "Page: %d already free", page);
-    setByteAt(map, bit / 8, static_cast<std::uint8_t>(old ^ mask));
+    setMapByte(map, bit / 8, static_cast<std::uint8_t>(old ^ mask));
     writeMapPage(map);
 }
 
@@ -241,7 +269,7 @@ void DatabaseFreeSpaceManager::updateExtentEntry(std::int64_t page)
     const auto updated = static_cast<std::uint8_t>((old & ~(3u << shift)) | (entry << shift));
     if (updated == old)
         return;
-    setByteAt(map, index / 4, updated);
+    setMapByte(map, index / 4, updated);
     writeMapPage(map);
 }
 
@@ -257,7 +285,7 @@ std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
 {
     const Page& eam = readMapPage(geometry_.eamPage(index), PageType::Eam, 30423);
     std::int64_t extent = -1;
-    for (std::int64_t b = skipFull(eam, 0, geometry_.dataSize); b < geometry_.dataSize && extent < 0;
+    for (std::int64_t b = firstNotFull(eam); b < geometry_.dataSize && extent < 0;
          b = skipFull(eam, b + 1, geometry_.dataSize)) {
         const std::uint8_t value = byteAt(eam, b);
         for (int e = 0; e < 4; ++e) {
@@ -281,7 +309,7 @@ std::int64_t DatabaseFreeSpaceManager::searchEam(std::int64_t index)
         if (pfsNo >= totalPageCount_)
             continue;
         const Page& pfs = readMapPage(pfsNo, PageType::Pfs, 30423);
-        const std::int64_t b = skipFull(pfs, 0, geometry_.dataSize);
+        const std::int64_t b = firstNotFull(pfs);
         if (b < geometry_.dataSize) {
             const std::uint8_t value = byteAt(pfs, b);
             int bit = 0;

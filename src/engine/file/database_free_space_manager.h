@@ -87,6 +87,11 @@ private:
     // type. Found '%s', but expecting: '%s'") when it is not of type `expected`.
     Page& readMapPage(std::int64_t pageNo, PageType expected, std::int32_t wrongTypeCode);
     void writeFreshMapPage(std::int64_t pageNo, PageType type);
+    // Sets data byte `index` of a kept map page, keeping fullBefore_ true.
+    void setMapByte(Page& map, std::int64_t index, std::uint8_t value);
+    // The first data byte of a kept map page that is not 0xFF (dataSize when there is none).
+    std::int64_t firstNotFull(const Page& map);
+    void dropKeptMaps();
     bool usedBit(std::int64_t page, std::int64_t lastUsed);
 
     void setPageUsed(std::int64_t page, bool used);
@@ -103,6 +108,9 @@ private:
     std::int64_t totalPageCount_ = 0;
     std::int64_t lastUsedPageNo_ = -1;
     std::unordered_map<std::int64_t, Page> maps_;   // page number -> map page, newest state
+    // Kept map page -> every data byte before this index is 0xFF (all full), so that the
+    // searches for room need not pass the full start of a map again.
+    std::unordered_map<std::int64_t, std::int64_t> fullBefore_;
     std::set<std::int64_t> unwrittenMaps_;          // kept map pages changed since last written
     bool countersUnwritten_ = false;
 };
