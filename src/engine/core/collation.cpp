@@ -50,8 +50,9 @@ bool isContinuationByte(unsigned char b) noexcept
 }
 
 // Decodes well-formed UTF-8 `s`, writing the UTF-16 units of its first `chars` code points to
-// `out` and their count to `units`; the rest is only checked. Returns false, with `out` and
-// `units` undefined, when `s` is not well-formed.
+// `out` and their count to `units`; the rest is only checked (with `chars` 0 it is only a
+// check, and `out` may be null). Returns false, with `out` and `units` undefined, when `s` is
+// not well-formed: the text rule then reads it as Windows-1251.
 bool decodeUtf8(std::string_view s, std::size_t chars, char16_t* out, std::size_t& units) noexcept
 {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -307,7 +308,8 @@ int PreparedText::compareWith(std::string_view other, bool partial) const
         return sign(r);
     }
     // This value is never cut: a partial comparison takes as many characters as it has.
-    if (!plain && !isValidUtf8(other)) {
+    std::size_t none = 0;
+    if (!plain && !decodeUtf8(other, 0, nullptr, none)) {
         // Windows-1251: a character per byte, compared without making its UTF-16 form first.
         if (const std::optional<int> quick = firstDifference_->order(std::u16string_view(utf16_),
                                                                      other.substr(0, firstChars), cp1251Table()))
