@@ -79,6 +79,15 @@ DiskTableData::DiskTableData(std::string name, std::int32_t tableId, TableMetada
 
 DiskTableData::~DiskTableData() = default;
 
+int DiskTableData::indexPosition(const IndexDef& def) const
+{
+    // The definitions handed round are nearly always the table's own.
+    for (std::size_t i = 0; i < meta_.indexes.size(); ++i)
+        if (&meta_.indexes[i] == &def)
+            return static_cast<int>(i);
+    return meta_.indexes.indexOf(def.name);
+}
+
 BTreeRecordIndex DiskTableData::index(PageStore& pages, std::size_t i, RecordSource* source)
 {
     return BTreeRecordIndex(pages, meta_.fields, meta_.indexes[i], source);
@@ -316,16 +325,27 @@ void DiskTableData::checkConstraints(PageStore& pages, std::span<const std::byte
                                      std::vector<std::optional<KeyPath>>* insertionPaths)
 {
     RecordManagerSource source(*records_, pages);
-    RecordSubject subject(meta_, *layout_, record, [&](const IndexDef& def) {
-        if (records_->recordCount() == 0)
+    // The test reaches everything through one reference, so that it is kept without an allocation.
+    struct Check {
+        DiskTableData& table;
+        PageStore& pages;
+        RecordManagerSource& source;
+        std::span<const std::byte> record;
+        std::span<const std::byte> old;
+        std::vector<std::optional<KeyPath>>* insertionPaths;
+    } check{*this, pages, source, record, old, insertionPaths};
+    RecordSubject subject(meta_, *layout_, record, [&check](const IndexDef& def) {
+        DiskTableData& t = check.table;
+        if (t.records_->recordCount() == 0)
             return false;
-        const int i = meta_.indexes.indexOf(def.name);
+        const int i = t.indexPosition(def);
         if (i < 0)
             return false;
-        BTreeRecordIndex idx = index(pages, static_cast<std::size_t>(i), &source);
-        if (!old.empty() && !keyChanged(idx, old, record))
+        BTreeRecordIndex idx = t.index(check.pages, static_cast<std::size_t>(i), &check.source);
+        if (!check.old.empty() && !keyChanged(idx, check.old, check.record))
             return false;   // an update that keeps its key
-        return !idx.isUnique(record, insertionPaths ? &(*insertionPaths)[static_cast<std::size_t>(i)] : nullptr);
+        return !idx.isUnique(check.record,
+                             check.insertionPaths ? &(*check.insertionPaths)[static_cast<std::size_t>(i)] : nullptr);
     });
     engine::checkConstraints(meta_, subject);
 }

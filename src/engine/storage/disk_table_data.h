@@ -151,6 +151,9 @@ public:
 private:
     PageStore& pagesOf(const TableCursor& c) { return files_.pages(c.sessionId); }
     BTreeRecordIndex index(PageStore& pages, std::size_t i, RecordSource* source);
+    // Position of `def` in the index list (found by name when it is not one of the list's own
+    // definitions); -1 when there is none.
+    int indexPosition(const IndexDef& def) const;
     // A record buffer to read into, reused from call to call.
     std::span<std::byte> spareRecord();
     // Makes the spare buffer c's record (releasing the previous record's BLOB values); the old
