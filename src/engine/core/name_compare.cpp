@@ -66,6 +66,9 @@ std::string upperName(std::string_view name)
 
 bool namesEqual(std::string_view a, std::string_view b)
 {
+    // A name is mostly looked up as it was defined.
+    if (a == b)
+        return true;
     // Plain ASCII names, the usual ones, compare without building their upper-case forms.
     const auto ascii = [](std::string_view s) {
         for (const char ch : s)

@@ -153,9 +153,9 @@ void BTreePageIndex::verify()
     verifier.verify();
 }
 
-std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need, bool backwards)
+std::optional<std::int32_t> BTreePageIndex::roomIn(const BTreePage& leaf, int need, bool backwards)
 {
-    const BTreePage leaf = tree_.context().open(leafNo);
+    const std::int32_t leafNo = leaf.pageNo();
     const int n = leaf.entryCount();
     // Walked on every BLOB write, often over a whole leaf of full pages: the entries are
     // viewed once, each value read in place and held against one bound.
@@ -197,21 +197,21 @@ std::optional<std::int32_t> BTreePageIndex::roomIn(std::int32_t leafNo, int need
     return std::nullopt;
 }
 
-std::int32_t BTreePageIndex::endLeaf(bool last)
+BTreePage BTreePageIndex::endLeaf(bool last)
 {
     if (memo_) {
         // Leaves are freed only by changes that make the memo forget, so the page is still one
         // of this tree's; a split or a grown root shows in its links or its kind.
         if (const std::optional<std::int32_t> known = memo_->endLeaf(last)) {
-            const BTreePage leaf = tree_.context().open(*known);
+            BTreePage leaf = tree_.context().open(*known);
             if (leaf.isLeaf() && (last ? leaf.nextPage() : leaf.prevPage()) == -1)
-                return *known;
+                return leaf;
         }
     }
     const std::int32_t leafNo = last ? tree_.context().lastLeaf() : tree_.context().firstLeaf();
     if (memo_)
         memo_->rememberEndLeaf(last, leafNo);
-    return leafNo;
+    return tree_.context().open(leafNo);
 }
 
 std::optional<std::int32_t> BTreePageIndex::findWithSpace(int need)
@@ -219,13 +219,17 @@ std::optional<std::int32_t> BTreePageIndex::findWithSpace(int need)
     lastRoom_.reset();
     if (tree_.root() == -1)
         throw EngineError(errc::InvalidIndexRoot, "Invalid page number");
-    const std::int32_t lastLeaf = endLeaf(true);
-    if (const auto page = roomIn(lastLeaf, need, true))
-        return page;
-    const std::int32_t firstLeaf = endLeaf(false);
-    if (firstLeaf == lastLeaf)
+    std::int32_t lastLeaf = -1;
+    {
+        const BTreePage leaf = endLeaf(true);
+        lastLeaf = leaf.pageNo();
+        if (const auto page = roomIn(leaf, need, true))
+            return page;
+    }
+    const BTreePage leaf = endLeaf(false);
+    if (leaf.pageNo() == lastLeaf)
         return std::nullopt;
-    return roomIn(firstLeaf, need, false);
+    return roomIn(leaf, need, false);
 }
 
 } // namespace engine

@@ -94,9 +94,10 @@ private:
         std::int32_t pageNo = -1;
     };
 
-    std::optional<std::int32_t> roomIn(std::int32_t leafNo, int need, bool backwards);
-    // The first or last leaf: the one the memo remembers while it still is, else found afresh.
-    std::int32_t endLeaf(bool last);
+    std::optional<std::int32_t> roomIn(const BTreePage& leaf, int need, bool backwards);
+    // The first or last leaf, opened: the one the memo remembers while it still is, else found
+    // afresh.
+    BTreePage endLeaf(bool last);
     void writeValue(const KeyPath& path, int value);
     // Adds to the entry of the last room found when it lists `pageNo`; false when it does not.
     bool addAtLastRoom(std::int32_t pageNo, int delta);
