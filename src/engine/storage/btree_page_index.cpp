@@ -98,10 +98,10 @@ void BTreePageIndex::add(std::int32_t pageNo, int delta)
 
 bool BTreePageIndex::addAtLastRoom(std::int32_t pageNo, int delta)
 {
-    const std::optional<Room> room = std::exchange(lastRoom_, std::nullopt);
+    std::optional<Room> room = std::exchange(lastRoom_, std::nullopt);
     if (!room || room->pageNo != pageNo)
         return false;
-    BTreePage leaf = tree_.context().open(room->leafNo);
+    BTreePage& leaf = room->leaf;
     // Checked again, so that a stale place can never take the change.
     if (!leaf.isLeaf() || room->entry >= leaf.entryCount() ||
         PageKeyRef::pageOf(leaf.key(room->entry)) != pageNo)
@@ -153,7 +153,7 @@ void BTreePageIndex::verify()
     verifier.verify();
 }
 
-std::optional<std::int32_t> BTreePageIndex::roomIn(const BTreePage& leaf, int need, bool backwards)
+std::optional<std::int32_t> BTreePageIndex::roomIn(BTreePage leaf, int need, bool backwards)
 {
     const std::int32_t leafNo = leaf.pageNo();
     const int n = leaf.entryCount();
@@ -187,7 +187,7 @@ std::optional<std::int32_t> BTreePageIndex::roomIn(const BTreePage& leaf, int ne
         const int value = readLe<std::uint16_t>(entries, static_cast<std::size_t>(i) * stride + keySize);
         if (value < below) {
             const std::int32_t pageNo = pageAt(i);
-            lastRoom_ = Room{leafNo, i, pageNo};
+            lastRoom_ = Room{std::move(leaf), i, pageNo};
             return pageNo;
         }
         lowest = std::min(lowest, value);
@@ -219,17 +219,14 @@ std::optional<std::int32_t> BTreePageIndex::findWithSpace(int need)
     lastRoom_.reset();
     if (tree_.root() == -1)
         throw EngineError(errc::InvalidIndexRoot, "Invalid page number");
-    std::int32_t lastLeaf = -1;
-    {
-        const BTreePage leaf = endLeaf(true);
-        lastLeaf = leaf.pageNo();
-        if (const auto page = roomIn(leaf, need, true))
-            return page;
-    }
-    const BTreePage leaf = endLeaf(false);
-    if (leaf.pageNo() == lastLeaf)
+    BTreePage last = endLeaf(true);
+    const std::int32_t lastLeaf = last.pageNo();
+    if (const auto page = roomIn(std::move(last), need, true))
+        return page;
+    BTreePage first = endLeaf(false);
+    if (first.pageNo() == lastLeaf)
         return std::nullopt;
-    return roomIn(leaf, need, false);
+    return roomIn(std::move(first), need, false);
 }
 
 } // namespace engine

@@ -87,14 +87,15 @@ public:
     const BTree& tree() const { return tree_; }
 
 private:
-    // Where findWithSpace found room: entry `entry` of leaf `leafNo` lists page `pageNo`.
+    // Where findWithSpace found room: entry `entry` of `leaf` lists page `pageNo`. The leaf
+    // stays held, for the add that normally follows.
     struct Room {
-        std::int32_t leafNo = -1;
+        BTreePage leaf;
         int entry = 0;
         std::int32_t pageNo = -1;
     };
 
-    std::optional<std::int32_t> roomIn(const BTreePage& leaf, int need, bool backwards);
+    std::optional<std::int32_t> roomIn(BTreePage leaf, int need, bool backwards);
     // The first or last leaf, opened: the one the memo remembers while it still is, else found
     // afresh.
     BTreePage endLeaf(bool last);
