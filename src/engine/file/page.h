@@ -83,7 +83,13 @@ public:
     SessionId session() const { return session_; }
     void setSession(SessionId session) { session_ = session; }
     SortedPageList* list() const { return list_; }
-    void setList(SortedPageList* list) { list_ = list; }
+    // The list holding the page, and where in it (the list's own business).
+    void setList(SortedPageList* list, void* slot = nullptr)
+    {
+        list_ = list;
+        listSlot_ = slot;
+    }
+    void* listSlot() const { return listSlot_; }
     // Set on a cached page replaced by a newer committed copy while it was pinned: its last
     // release drops it from the cache.
     bool isStale() const { return stale_; }
@@ -104,6 +110,7 @@ private:
     bool stale_ = false;
     SessionId session_{kSystemSessionId};
     SortedPageList* list_ = nullptr;
+    void* listSlot_ = nullptr;
     std::vector<std::optional<std::int32_t>> validity_;   // index: session id + 2
 };
 

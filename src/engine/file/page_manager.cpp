@@ -193,7 +193,7 @@ void PageManager::releasePage(Page& page)
     if (page.list() != &cache_) {
         // A session's dirty pages are kept in use order too: the oldest are written first.
         if (page.list())
-            page.list()->touch(page.pageNo());
+            page.list()->touch(page);
         return;
     }
     if (page.isModified()) {
@@ -204,7 +204,7 @@ void PageManager::releasePage(Page& page)
         cache_.remove(page.pageNo());
         return;
     }
-    cache_.touch(page.pageNo());
+    cache_.touch(page);
     evictOneIfOverCapacity();
 }
 

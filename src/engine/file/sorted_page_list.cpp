@@ -27,8 +27,8 @@ void SortedPageList::unlink(Entry& e)
 Page& SortedPageList::insert(std::unique_ptr<Page> page)
 {
     Page& p = *page;
-    p.setList(this);
     Entry& e = entries_[p.pageNo().value()];
+    p.setList(this, &e);
     e.page = std::move(page);
     linkAsNewest(e);
     return p;
@@ -49,6 +49,17 @@ void SortedPageList::touch(PageNo pageNo)
         return;
     unlink(it->second);
     linkAsNewest(it->second);
+}
+
+void SortedPageList::touch(Page& page)
+{
+    if (page.list() != this || !page.listSlot())
+        throw EngineError(20167, "Page not found");
+    Entry& e = *static_cast<Entry*>(page.listSlot());
+    if (newest_ == &e)
+        return;
+    unlink(e);
+    linkAsNewest(e);
 }
 
 std::unique_ptr<Page> SortedPageList::remove(PageNo pageNo)

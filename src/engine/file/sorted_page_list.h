@@ -29,6 +29,9 @@ public:
     Page* find(PageNo pageNo) const;
     // Makes the entry of `pageNo` the most recently used. Throws 20167 "Page not found".
     void touch(PageNo pageNo);
+    // The same for a page of this list, found without a lookup (it is touched on every
+    // release). Throws 20167 "Page not found" for a page of another list.
+    void touch(Page& page);
     // Removes the entry and hands its page back (no longer pointing to the list). Throws 20165
     // on an empty list, 20166 when the number is not held.
     std::unique_ptr<Page> remove(PageNo pageNo);

@@ -30,6 +30,12 @@ TEST(SortedPageList, KeepsPagesByNumberAndKnowsTheLeastRecentlyUsed)
     EXPECT_EQ(list.leastRecentlyUsed()->pageNo(), PageNo(40)) << "inserted first";
     list.touch(PageNo(40));
     EXPECT_EQ(list.leastRecentlyUsed()->pageNo(), PageNo(7));
+    list.touch(*list.find(PageNo(7)));   // by the page itself, as a release does
+    EXPECT_EQ(list.leastRecentlyUsed()->pageNo(), PageNo(19));
+    list.touch(*list.find(PageNo(19)));
+    list.touch(*list.find(PageNo(3)));
+    EXPECT_EQ(list.leastRecentlyUsed()->pageNo(), PageNo(40));
+    list.touch(PageNo(40));
 
     const std::unique_ptr<Page> removed = list.remove(PageNo(7));
     EXPECT_EQ(removed->pageNo(), PageNo(7));
@@ -51,6 +57,8 @@ TEST(SortedPageList, ReportsMissingPages)
               "error: 20166");
     EXPECT_EQ(engineFailure([&] { list.touch(PageNo(9)); }).second,
               "Page not found - Native error: 20167");
+    Page stranger(PageNo(2));
+    EXPECT_EQ(engineFailure([&] { list.touch(stranger); }).second, "Page not found - Native error: 20167");
 }
 
 TEST(SortedPageList, HoldsThousandsOfPages)
