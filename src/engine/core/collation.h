@@ -65,6 +65,8 @@ private:
 
     // Compares whole UTF-16 values that hold no zero unit.
     int compareUtf16(std::u16string_view a, std::u16string_view b) const noexcept;
+    // Spares the collator most calls from PreparedText; made at the first one.
+    const FirstDifferenceOrder& firstDifference() const;
 
     struct CloseCollator {
         void operator()(UCollator* c) const noexcept;
@@ -72,8 +74,6 @@ private:
 
     CaseRule rule_;
     std::unique_ptr<UCollator, CloseCollator> collator_;
-    // Spares the collator most calls from PreparedText; made at the first one.
-    const FirstDifferenceOrder& firstDifference() const;
     mutable std::once_flag firstDifferenceMade_;
     mutable std::unique_ptr<FirstDifferenceOrder> firstDifference_;
 };

@@ -9,9 +9,9 @@ namespace engine {
 // The order of text values in index keys: the shared Bulgarian collation (core/collation.h),
 // the same on every machine, punctuation significant; case-insensitive columns ignore case
 // (and only case). Index pages store keys in this order, so changing it means rebuilding the
-// indexes. Everything in the storage that orders key text goes through these two functions.
+// indexes. Everything in the storage that orders key text goes through these functions.
 //
-// Both return -1, 0 or 1. With `partial`, only as many leading characters of both values are
+// The comparisons return -1, 0 or 1. With `partial`, only as many leading characters of both values are
 // compared as `a` has. Throw "Unicode is not supported by this system" when the collation
 // cannot be set up, and "Unknown return code: %d" when the collator fails.
 
