@@ -161,8 +161,14 @@ public:
         engine::Table& t = table();
         if (oneTransaction)
             db_.startTransaction();
-        for (std::size_t i = 0; i < entries().size(); ++i)
-            t.insertValues({entries().word(i), Entries::translation(i)});
+        // One value list serves every record, as the SQLite side binds its values: the harness
+        // copies nothing the engine does not copy itself.
+        std::vector<std::string> values(2);
+        for (std::size_t i = 0; i < entries().size(); ++i) {
+            values[0] = entries().word(i);
+            values[1] = Entries::translation(i);
+            t.insertValues(values);
+        }
         if (oneTransaction)
             db_.commit();
         if (static_cast<std::size_t>(t.recordCount()) != entries().size())
