@@ -276,10 +276,14 @@ void Table::step(GetMode mode)
 
 void Table::startNewRecord()
 {
-    // The current record moves aside rather than being copied: it comes back on cancel.
-    RecordValues current = std::exchange(cursor_.record, RecordValues(fields_.size()));
+    // The current record moves aside rather than being copied: it comes back on cancel. The
+    // list of the last before-image serves the new record, so none is allocated.
+    RecordValues fresh = std::move(beforeChange_.record);
+    fresh.assign(fields_.size(), std::nullopt);
+    RecordValues current = std::exchange(cursor_.record, RecordValues{});
     beforeChange_ = cursor_;
     beforeChange_.record = std::move(current);
+    cursor_.record = std::move(fresh);
 }
 
 void Table::insert()

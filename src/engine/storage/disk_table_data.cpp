@@ -367,15 +367,17 @@ int DiskTableData::insert(TableCursor& c)
 {
     PageStore& pages = pagesOf(c);
     c.record.resize(static_cast<std::size_t>(layout_->memoryRecordSize()));
-    const auto counters = lastAutoinc_;
+    // Both lists are members so that an insert allocates neither.
+    autoincBefore_ = lastAutoinc_;
     // Where the unique check found each key's place; nothing changes those trees before the
     // entries go in, so they are inserted there without descending again.
-    std::vector<std::optional<KeyPath>> insertionPaths(meta_.indexes.size());
+    std::vector<std::optional<KeyPath>>& insertionPaths = insertionPaths_;
+    insertionPaths.assign(meta_.indexes.size(), std::nullopt);
     try {
         applyAutoinc(c.record);
         checkConstraints(pages, c.record, {}, &insertionPaths);
     } catch (const EngineError& e) {
-        lastAutoinc_ = counters;
+        lastAutoinc_ = autoincBefore_;
         c.lastError = e.what();
         return table_result::CheckFailed;
     }
@@ -396,7 +398,7 @@ int DiskTableData::insert(TableCursor& c)
         c.bof = c.eof = false;
         finishChange(c);
     } catch (const EngineError& e) {
-        lastAutoinc_ = counters;
+        lastAutoinc_ = autoincBefore_;
         c.lastError = e.what();
         rollBack(c.sessionId);
         return table_result::InsertFailed;
