@@ -51,8 +51,9 @@ PageStore& TableInternalFiles::pages(std::int32_t session)
 
 void TableInternalFiles::saveHeader(std::int32_t session, const TableHeader& header)
 {
-    const auto bytes = header.encode();
-    mostUpdated_.writeFile(SessionId(session), bytes, 0, 0);
+    // Rewritten after every record change: the image keeps its room from one write to the next.
+    headerImage_ = header.encode(std::move(headerImage_));
+    mostUpdated_.writeFile(SessionId(session), headerImage_, 0, 0);
 }
 
 void TableInternalFiles::saveMetadata(std::int32_t session, const TableMetadata& meta)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/file/disk_database_data.h"
 #include "engine/file/internal_db_transacted_access_file.h"
@@ -42,6 +43,7 @@ private:
     InternalDBTransactedAccessFile metadata_;
     InternalDBTransactedAccessFile mostUpdated_;
     std::map<std::int32_t, std::unique_ptr<SessionPageStore>> stores_;
+    std::vector<std::byte> headerImage_;   // the last header written, its room reused
 };
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/byte_order.h"
@@ -15,6 +16,11 @@ namespace engine {
 // Builds a little-endian byte image of a stored structure, field after field.
 class ByteWriter {
 public:
+    ByteWriter() = default;
+    // Writes into the storage of `reuse`, emptied first: a caller that keeps its image between
+    // writes spares the allocation.
+    explicit ByteWriter(std::vector<std::byte> reuse) : bytes_(std::move(reuse)) { bytes_.clear(); }
+
     // Room for `size` bytes in all, when the caller knows the image's size beforehand.
     void reserve(std::size_t size) { bytes_.reserve(size); }
     template <class T>

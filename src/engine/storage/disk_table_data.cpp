@@ -358,7 +358,11 @@ void DiskTableData::rollBack(std::int32_t sessionId)
 
 void DiskTableData::finishChange(TableCursor& c)
 {
-    files_.saveHeader(c.sessionId, header());
+    // After every record change: the header is refreshed in place rather than built anew.
+    changedHeader_.lastAutoincValues = lastAutoinc_;
+    changedHeader_.updateCount = records_->updateCount();
+    changedHeader_.recordCount = records_->recordCount();
+    files_.saveHeader(c.sessionId, changedHeader_);
     if (!c.inTransaction)
         files_.commit(c.sessionId);
 }

@@ -201,6 +201,7 @@ private:
     std::unique_ptr<DiskBlobManager> blobs_;
     std::vector<std::int64_t> lastAutoinc_;
     std::vector<std::int64_t> autoincBefore_;                  // insert's scratch: counters to restore
+    TableHeader changedHeader_;                                // finishChange's scratch
     std::vector<std::optional<KeyPath>> insertionPaths_;       // insert's scratch: where keys go
     std::uint64_t generation_ = 0;
     std::vector<std::byte> spare_;

@@ -6,14 +6,14 @@
 
 namespace engine {
 
-std::vector<std::byte> TableHeader::encode() const
+std::vector<std::byte> TableHeader::encode(std::vector<std::byte> reuse) const
 {
     const auto fieldCount = static_cast<std::int64_t>(lastAutoincValues.size());
     const std::int64_t capacity = (8 * fieldCount + 8) * 4;
     const std::int64_t needed = 4 + 8 * fieldCount + 4 + 4;
     if (fieldCount > INT32_MAX / 32 || needed > capacity)
         throw EngineError(errc::InvalidTableHeader, "Invalid table header data");
-    ByteWriter w;
+    ByteWriter w(std::move(reuse));
     w.reserve(static_cast<std::size_t>(needed));
     w.put<std::int32_t>(static_cast<std::int32_t>(fieldCount));
     for (auto v : lastAutoincValues)

@@ -14,8 +14,9 @@ struct TableHeader {
     std::int32_t updateCount = 0;
     std::int64_t recordCount = 0;
 
-    // Throws "Invalid table header data" when the encoding would not fit its buffer.
-    std::vector<std::byte> encode() const;
+    // The image, written into the storage of `reuse` (emptied first). Throws "Invalid table
+    // header data" when the encoding would not fit its buffer.
+    std::vector<std::byte> encode(std::vector<std::byte> reuse = {}) const;
     // The stored FieldCount governs how many counters are read. Throws "Cannot read from
     // stream. ..." on short content.
     static TableHeader decode(std::span<const std::byte> bytes);
