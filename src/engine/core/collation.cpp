@@ -235,20 +235,22 @@ int Collation::compare(std::string_view a, std::string_view b, std::size_t first
     b = untilZero(b);
     if (isPlainAscii(a) && isPlainAscii(b)) {
         // English keys, the most common, go to the collator as they are.
-        a = a.substr(0, firstChars);
-        b = b.substr(0, firstChars);
-        UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult r =
-            ucol_strcollUTF8(collator_.get(), a.data(), static_cast<int32_t>(a.size()), b.data(),
-                             static_cast<int32_t>(b.size()), &status);
-        if (U_FAILURE(status))
-            throw std::runtime_error("Unknown return code: " + std::to_string(status));
-        return sign(r);
+        return compareAscii(a.substr(0, firstChars), b.substr(0, firstChars));
     }
     const Cp1251Table& cp1251 = cp1251Table();
     const Utf16Form x(a, firstChars, cp1251);
     const Utf16Form y(b, firstChars, cp1251);
     return compareUtf16(x.text(), y.text());
+}
+
+int Collation::compareAscii(std::string_view a, std::string_view b) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(collator_.get(), a.data(), static_cast<int32_t>(a.size()),
+                                                b.data(), static_cast<int32_t>(b.size()), &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error("Unknown return code: " + std::to_string(status));
+    return sign(r);
 }
 
 int Collation::compareWide(std::u16string_view a, std::u16string_view b) const noexcept
@@ -299,25 +301,22 @@ int PreparedText::compareWith(std::string_view other, bool partial) const
         other = other.substr(0, firstChars);
         if (const std::optional<int> quick = firstDifference_->order(std::string_view(bytes_), other))
             return *quick;
-        UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult r =
-            ucol_strcollUTF8(collation_->collator_.get(), bytes_.data(), static_cast<int32_t>(bytes_.size()),
-                             other.data(), static_cast<int32_t>(other.size()), &status);
-        if (U_FAILURE(status))
-            throw std::runtime_error("Unknown return code: " + std::to_string(status));
-        return sign(r);
+        return collation_->compareAscii(bytes_, other);
     }
     // This value is never cut: a partial comparison takes as many characters as it has.
     std::size_t none = 0;
-    if (!plain && !decodeUtf8(other, 0, nullptr, none)) {
-        // Windows-1251: a character per byte, compared without making its UTF-16 form first.
+    const bool cp1251 = !plain && !decodeUtf8(other, 0, nullptr, none);
+    if (cp1251) {
+        // A character per byte, compared without making its UTF-16 form first.
         if (const std::optional<int> quick = firstDifference_->order(std::u16string_view(utf16_),
                                                                      other.substr(0, firstChars), cp1251Table()))
             return *quick;
     }
     const Utf16Form y(other, firstChars, cp1251Table());
-    if (const std::optional<int> quick = firstDifference_->order(std::u16string_view(utf16_), y.text()))
-        return *quick;
+    if (!cp1251) {
+        if (const std::optional<int> quick = firstDifference_->order(std::u16string_view(utf16_), y.text()))
+            return *quick;
+    }
     return collation_->compareUtf16(utf16_, y.text());
 }
 

@@ -65,6 +65,8 @@ private:
 
     // Compares whole UTF-16 values that hold no zero unit.
     int compareUtf16(std::u16string_view a, std::u16string_view b) const noexcept;
+    // Compares plain ASCII values as they are. Throws as compare().
+    int compareAscii(std::string_view a, std::string_view b) const;
     // Spares the collator most calls from PreparedText; made at the first one.
     const FirstDifferenceOrder& firstDifference() const;
 
