@@ -36,8 +36,14 @@ Page& SortedPageList::insert(std::unique_ptr<Page> page)
 
 Page* SortedPageList::find(PageNo pageNo) const
 {
+    Recent& slot = recent_[static_cast<std::uint32_t>(pageNo.value()) % recent_.size()];
+    if (slot.entry && slot.pageNo == pageNo.value())
+        return slot.entry->page.get();
     const auto it = entries_.find(pageNo.value());
-    return it == entries_.end() ? nullptr : it->second.page.get();
+    if (it == entries_.end())
+        return nullptr;
+    slot = {pageNo.value(), const_cast<Entry*>(&it->second)};
+    return it->second.page.get();
 }
 
 void SortedPageList::touch(PageNo pageNo)
@@ -71,6 +77,8 @@ std::unique_ptr<Page> SortedPageList::remove(PageNo pageNo)
         throw EngineError(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d",
                           pageNo.value(), entries_.size());
     unlink(it->second);
+    if (Recent& slot = recent_[static_cast<std::uint32_t>(pageNo.value()) % recent_.size()]; slot.entry == &it->second)
+        slot = {};
     std::unique_ptr<Page> page = std::move(it->second.page);
     entries_.erase(it);
     page->setList(nullptr);
@@ -104,6 +112,7 @@ std::vector<Page*> SortedPageList::inUseOrder() const
 void SortedPageList::clear()
 {
     entries_.clear();
+    recent_.fill({});
     oldest_ = newest_ = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,14 @@ private:
 
     // Entries do not move once made, so the use-order chain can point at them.
     std::unordered_map<std::int32_t, Entry> entries_;
+    // The entries found last, by page number modulo its size: the pages every tree search
+    // passes through are found here without walking the hash. A slot is emptied when its
+    // entry goes.
+    struct Recent {
+        std::int32_t pageNo = -1;
+        Entry* entry = nullptr;
+    };
+    mutable std::array<Recent, 64> recent_{};
     Entry* oldest_ = nullptr;
     Entry* newest_ = nullptr;
 };

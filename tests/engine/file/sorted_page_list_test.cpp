@@ -70,3 +70,24 @@ TEST(SortedPageList, HoldsThousandsOfPages)
     EXPECT_EQ(list.find(PageNo(2500))->pageNo(), PageNo(2500));
     EXPECT_EQ(list.leastRecentlyUsed()->pageNo(), PageNo(5000));
 }
+
+TEST(SortedPageList, FindsWhatItHoldsAfterRemovalsAndReinsertions)
+{
+    // Numbers that share a place among the recently found ones (they differ by 64) are found
+    // as themselves; a removed page is never found again, a page inserted anew is.
+    SortedPageList list;
+    for (const int n : {5, 69, 133})
+        list.insert(std::make_unique<Page>(PageNo(n)));
+    for (int round = 0; round < 2; ++round) {
+        for (const int n : {5, 69, 133, 5})
+            ASSERT_EQ(list.find(PageNo(n))->pageNo(), PageNo(n));
+        list.remove(PageNo(5));
+        list.insert(std::make_unique<Page>(PageNo(1000 + round)));   // may take the freed room
+        EXPECT_EQ(list.find(PageNo(5)), nullptr);
+        EXPECT_EQ(list.find(PageNo(69))->pageNo(), PageNo(69));
+        Page& fresh = list.insert(std::make_unique<Page>(PageNo(5)));
+        EXPECT_EQ(list.find(PageNo(5)), &fresh);
+    }
+    list.clear();
+    EXPECT_EQ(list.find(PageNo(69)), nullptr);
+}
