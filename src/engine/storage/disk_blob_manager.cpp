@@ -134,7 +134,7 @@ void DiskBlobManager::storeModified(PageStore& pages, std::span<std::byte> recor
         const BlobCacheItem* item = cache_.find(h);
         if (!item || !item->modified)
             continue;
-        BlobStorage storage(pages, pageIndexRoot_, roomFor(pages));
+        BlobStorage storage(pages, pageIndexRoot_, room_.of(pages));
         BlobReference ref = referenceOf(record, i);
         if (ref.isValid())
             ref = storage.remove(ref);
@@ -154,7 +154,7 @@ void DiskBlobManager::deleteValues(PageStore& pages, std::span<std::byte> record
         const BlobReference ref = referenceOf(record, i);
         if (!ref.isValid())
             continue;
-        setReference(record, i, BlobStorage(pages, pageIndexRoot_, roomFor(pages)).remove(ref));
+        setReference(record, i, BlobStorage(pages, pageIndexRoot_, room_.of(pages)).remove(ref));
         if (BlobCacheItem* item = cache_.find(handleOf(record, i)))
             item->modified = false;
     }
@@ -191,16 +191,6 @@ void DiskBlobManager::close() const
 {
     if (!cache_.empty())
         throw EngineError(errc::BlobCacheNotReleased, "Blob cache not released");
-}
-
-PageIndexRoomMemo* DiskBlobManager::roomFor(const PageStore& pages)
-{
-    // Sessions see different pages: what one learnt says nothing about another's.
-    if (&pages != roomPages_) {
-        room_.forget();
-        roomPages_ = &pages;
-    }
-    return &room_;
 }
 
 } // namespace engine

@@ -98,15 +98,12 @@ private:
     void setHandle(std::span<std::byte> record, std::int32_t field, BlobCache::Handle h) const;
     bool hasBlobFields() const;
     void deleteAllValues(PageStore& pages, DiskRecordManager& records);
-    // The room memo, for the pages of `pages`' session.
-    PageIndexRoomMemo* roomFor(const PageStore& pages);
 
     const FieldDefs& fields_;
     const RecordLayout& layout_;
     std::int32_t pageIndexRoot_;
     BlobCache cache_;
     PageIndexRoomMemo room_;
-    const PageStore* roomPages_ = nullptr;   // whose pages room_ describes
 };
 
 } // namespace engine

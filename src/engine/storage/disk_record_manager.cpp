@@ -41,12 +41,7 @@ void DiskRecordManager::setCounters(std::int64_t recordCount, std::int32_t updat
 
 BTreePageIndex DiskRecordManager::pageIndex(PageStore& pages)
 {
-    // Sessions see different pages: what one learnt says nothing about another's.
-    if (&pages != roomPages_) {
-        room_.forget();
-        roomPages_ = &pages;
-    }
-    return BTreePageIndex(pages, pageIndexRoot_, PageFullness::recordPages(recordsPerPage_), &room_);
+    return BTreePageIndex(pages, pageIndexRoot_, PageFullness::recordPages(recordsPerPage_), room_.of(pages));
 }
 
 SmallRecordPage DiskRecordManager::view(const PageHandle& page) const

@@ -102,7 +102,7 @@ public:
     void rebuildPageIndex(PageStore& pages, std::string_view tableName);
 
 private:
-    // The record page index over `pages`, with the room memo when it describes their session.
+    // The record page index over `pages`, with the room memo for their session.
     BTreePageIndex pageIndex(PageStore& pages);
     SmallRecordPage view(const PageHandle& page) const;
     bool isValidRecordPage(const PageHandle& page) const;
@@ -129,7 +129,6 @@ private:
     std::int32_t recordsPerPage_;
     std::int32_t pageIndexRoot_;
     PageIndexRoomMemo room_;
-    const PageStore* roomPages_ = nullptr;   // whose pages room_ describes
     std::int64_t recordCount_ = 0;
     std::int32_t updateCount_ = 0;
     bool pageTestEnabled_ = true;

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class PageStore;
+
 // What searches for room in a page index have learnt about its leaves: its first and last
 // leaf (checked before use: still a leaf, still without a neighbour on that side), and for each leaf
 // remembered, no entry listing a page up to `covered` has a value below `lowest`. A search for
@@ -18,6 +20,17 @@ namespace engine {
 // have changed behind the index: rollbacks, reloads, other sessions.
 class PageIndexRoomMemo {
 public:
+    // This memo for the pages of `pages`' session: sessions see different pages, so what was
+    // learnt for another session is forgotten first.
+    PageIndexRoomMemo* of(const PageStore& pages)
+    {
+        if (&pages != pages_) {
+            forget();
+            pages_ = &pages;
+        }
+        return this;
+    }
+
     struct Leaf {
         std::int32_t leafNo = -1;
         int lowest = 0;
@@ -71,6 +84,7 @@ public:
 private:
     std::array<Leaf, 2> leaves_{};   // a search walks the last leaf, then the first
     unsigned next_ = 0;
+    const PageStore* pages_ = nullptr;   // whose pages the memo describes
     std::array<std::int32_t, 2> ends_{-1, -1};   // first leaf, last leaf
 };
 
