@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,12 +113,17 @@ bool preadAll(int fd, std::span<std::byte> buffer, std::int64_t position, int& e
     return true;
 }
 
-bool pwriteAll(int fd, std::span<const std::byte> buffer, std::int64_t position, int& err)
+// Writes `count` buffers from `position`, going on after a short write; `parts` is used up.
+bool pwritevAll(int fd, iovec* parts, int count, std::int64_t position, int& err)
 {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t n = ::pwrite(fd, buffer.data() + done, buffer.size() - done,
-                                   static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    for (;;) {
+        while (count > 0 && parts->iov_len == 0) {
+            ++parts;
+            --count;
+        }
+        if (count == 0)
+            return true;
+        const ssize_t n = ::pwritev(fd, parts, count, static_cast<off_t>(position));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -128,9 +134,18 @@ bool pwriteAll(int fd, std::span<const std::byte> buffer, std::int64_t position,
             err = ENOSPC;
             return false;
         }
-        done += static_cast<std::size_t>(n);
+        position += n;
+        for (auto left = static_cast<std::size_t>(n); left > 0;) {
+            const std::size_t taken = std::min(left, parts->iov_len);
+            parts->iov_base = static_cast<std::byte*>(parts->iov_base) + taken;
+            parts->iov_len -= taken;
+            left -= taken;
+            if (parts->iov_len == 0) {
+                ++parts;
+                --count;
+            }
+        }
     }
-    return true;
 }
 
 std::string errorText(int err)
@@ -457,16 +472,34 @@ void DatabaseFile::readBufferChecked(std::span<std::byte> buffer, std::int64_t p
 void DatabaseFile::writeBuffer(std::span<const std::byte> buffer, std::int64_t position,
                                std::int32_t errorCode)
 {
+    writeBuffers(std::span(&buffer, 1), position, errorCode);
+}
+
+void DatabaseFile::writeBuffers(std::span<const std::span<const std::byte>> buffers, std::int64_t position,
+                                std::int32_t errorCode)
+{
     requireOpen("WriteBuffer");
-    const bool ok =
-        withReconnect([&] { return pwriteAll(fd_, buffer, position, lastError_); });
-    if (!ok)
-        throw EngineError(errorCode,
-                          "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = "
-                          "%d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s",
-                          name_, position, buffer.size(), positionOrMinusOne(), sizeOrMinusOne(),
-                          lastError_, lastErrorText());
-    noteSize(std::max(knownSize_, position + static_cast<std::int64_t>(buffer.size())));
+    while (!buffers.empty()) {
+        const std::size_t count = std::min(buffers.size(), kMaxGatheredBuffers);
+        std::size_t size = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            size += buffers[i].size();
+        const bool ok = withReconnect([&] {
+            std::array<iovec, kMaxGatheredBuffers> parts;
+            for (std::size_t i = 0; i < count; ++i)
+                parts[i] = {const_cast<std::byte*>(buffers[i].data()), buffers[i].size()};
+            return pwritevAll(fd_, parts.data(), static_cast<int>(count), position, lastError_);
+        });
+        if (!ok)
+            throw EngineError(errorCode,
+                              "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = "
+                              "%d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s",
+                              name_, position, size, positionOrMinusOne(), sizeOrMinusOne(), lastError_,
+                              lastErrorText());
+        position += static_cast<std::int64_t>(size);
+        noteSize(std::max(knownSize_, position));
+        buffers = buffers.subspan(count);
+    }
 }
 
 void DatabaseFile::flushFileBuffers()
@@ -630,7 +663,8 @@ bool DatabaseFile::canOpenForWriting(const std::string& name, bool denyOthersRea
     if (ok) {
         std::array<std::byte, 1> first{};
         int err = 0;
-        ok = preadAll(fd, first, 0, err) && pwriteAll(fd, first, 0, err);
+        iovec part{first.data(), first.size()};
+        ok = preadAll(fd, first, 0, err) && pwritevAll(fd, &part, 1, 0, err);
     }
     ::close(fd);
     return ok;

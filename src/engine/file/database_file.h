@@ -76,6 +76,11 @@ public:
     // file: ..." on failure.
     void writeBuffer(std::span<const std::byte> buffer, std::int64_t position,
                      std::int32_t errorCode);
+    // Writes the buffers one after the other from `position`, in one system call for up to
+    // kMaxGatheredBuffers of them; throws as writeBuffer.
+    static constexpr std::size_t kMaxGatheredBuffers = 64;
+    void writeBuffers(std::span<const std::span<const std::byte>> buffers, std::int64_t position,
+                      std::int32_t errorCode);
     // Forces written data to the disk. Throws 30379.
     void flushFileBuffers();
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -299,20 +300,47 @@ bool DiskPageManager::readPage(Page& page)
 
 void DiskPageManager::writePage(Page& page)
 {
-    const std::int64_t offset = pageOffset(page.pageNo());
-    page.advanceVersion();
-    if (!encryptsPage(page) || !page.encryptOnWrite()) {
-        file_.writeBuffer(page.bytes(), offset, 10469);
-        return;
+    Page* const one = &page;
+    writeRun(std::span(&one, 1));
+}
+
+void DiskPageManager::writePages(std::span<Page* const> pages)
+{
+    while (!pages.empty()) {
+        std::size_t n = 1;
+        while (n < pages.size() && n < DatabaseFile::kMaxGatheredBuffers
+               && pages[n]->pageNo().value() == pages[n - 1]->pageNo().value() + 1)
+            ++n;
+        writeRun(pages.first(n));
+        pages = pages.subspan(n);
     }
+}
+
+void DiskPageManager::writeRun(std::span<Page* const> run)
+{
+    if (isEncrypted())
+        writeScratch_.resize(run.size() * static_cast<std::size_t>(pageSize()));
+    std::array<std::span<const std::byte>, DatabaseFile::kMaxGatheredBuffers> stored;
+    for (std::size_t i = 0; i < run.size(); ++i)
+        stored[i] = storedForm(*run[i], i);
+    file_.writeBuffers(std::span(stored).first(run.size()), pageOffset(run.front()->pageNo()), 10469);
+}
+
+std::span<const std::byte> DiskPageManager::storedForm(Page& page, std::size_t slot)
+{
+    page.advanceVersion();
+    if (!encryptsPage(page) || !page.encryptOnWrite())
+        return page.bytes();
     PageHeader header = page.header();
     header.cryptoAlgorithm = cryptoAlgorithm_;
     header.dataCrc = calcCrc32(page.data());
     page.setHeader(header);
     // Enciphered in a copy: the cached page stays plain without being deciphered again.
-    writeScratch_.assign(page.bytes().begin(), page.bytes().end());
-    cipher(true, cryptoAlgorithm_, std::span(writeScratch_).subspan(PageHeader::kSize));
-    file_.writeBuffer(writeScratch_, offset, 10469);
+    const std::span<std::byte> copy =
+        std::span(writeScratch_).subspan(slot * page.bytes().size(), page.bytes().size());
+    std::copy(page.bytes().begin(), page.bytes().end(), copy.begin());
+    cipher(true, cryptoAlgorithm_, copy.subspan(PageHeader::kSize));
+    return copy;
 }
 
 void DiskPageManager::readPagePart(std::span<std::byte> buffer, PageNo pageNo, std::int32_t offset)

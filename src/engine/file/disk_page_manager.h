@@ -129,6 +129,11 @@ public:
 
     // File offset of page `pageNo`. Throws 10471 "Invalid PageNo = %d" for a negative number.
     std::int64_t pageOffset(PageNo pageNo) const;
+    // Writes consecutive pages (at most DatabaseFile::kMaxGatheredBuffers) in one go.
+    void writeRun(std::span<Page* const> run);
+    // Advances the page's version and returns the bytes to store: the page itself, or on an
+    // encrypted file its enciphered copy in slot `slot` of the write scratch (which must hold it).
+    std::span<const std::byte> storedForm(Page& page, std::size_t slot);
     // Reads the whole page (decrypting and checking its data on an encrypted file, unless it is
     // a map page). A failed read returns false and leaves the buffer as it was (a page without
     // one gets a fresh one), but version 0x7FFFFFFF. Throws 30446 "Decrypt page error. Check
@@ -138,6 +143,8 @@ public:
     // encrypting its data area on the way on an encrypted file (not for map pages or pages
     // with encryptOnWrite() false). Throws 10469 when it cannot be written.
     void writePage(Page& page) override;
+    // writePage for each, a run of consecutive page numbers in one write.
+    void writePages(std::span<Page* const> pages) override;
     // Direct I/O of `buffer.size()` bytes at `offset` inside page `pageNo`, bypassing cache and
     // encryption. Throw 10476 / 10477 "Error - invalid page offset = %d, page size = %d" when
     // the range leaves the page, 10474 / 10475 when the I/O fails.

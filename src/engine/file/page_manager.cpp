@@ -171,15 +171,32 @@ std::size_t PageManager::spillLimit() const
 void PageManager::spillAddedPages(SessionPages& own)
 {
     const std::size_t keep = spillLimit() / 2;
+    spillBatch_.clear();
     for (Page* p : own.dirty.inUseOrder()) {
-        if (own.dirty.size() <= keep)
+        if (own.dirty.size() - spillBatch_.size() <= keep)
             break;
-        if (p->useCount() > 0 || !own.addedNumbers.contains(p->pageNo().value()))
-            continue;
-        writePage(*p);
+        if (p->useCount() == 0 && own.addedNumbers.contains(p->pageNo().value()))
+            spillBatch_.push_back(p);
+    }
+    // In file order, so that neighbours go out together.
+    std::sort(spillBatch_.begin(), spillBatch_.end(),
+              [](const Page* a, const Page* b) { return a->pageNo().value() < b->pageNo().value(); });
+    writeOut(own, spillBatch_);
+}
+
+void PageManager::writeOut(SessionPages& own, std::span<Page* const> pages)
+{
+    writePages(pages);
+    for (Page* p : pages) {
         p->setModified(false);
         cacheWrittenPage(own.dirty.remove(p->pageNo()));
     }
+}
+
+void PageManager::writePages(std::span<Page* const> pages)
+{
+    for (Page* p : pages)
+        writePage(*p);
 }
 
 void PageManager::releasePage(Page& page)
@@ -312,11 +329,7 @@ void PageManager::writeSessionPages(SessionId session)
     }
     own->added.clear();
     own->addedNumbers.clear();
-    for (Page* p : own->dirty.pages()) {
-        writePage(*p);
-        p->setModified(false);
-        cacheWrittenPage(own->dirty.remove(p->pageNo()));
-    }
+    writeOut(*own, own->dirty.pages());
     trimSpareBuffers();
 }
 

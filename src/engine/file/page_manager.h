@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -96,7 +97,7 @@ public:
     // session pages not released" when the session still pins a cached page, 20085 "Invalid
     // page" / 20086 "Cannot write used page" for a dirty page that is not modified / still
     // pinned; these checks run before anything is written. A failure while writing leaves the
-    // unwritten pages in the dirty set for rollbackSession.
+    // pages in the dirty set for rollbackSession.
     virtual void commitSession(SessionId session);
 
     // Drops the session's dirty pages (the file keeps the committed content) and gives its added
@@ -123,6 +124,9 @@ public:
     virtual bool readPage(Page& page) = 0;
     // Writes `page` to the file, advancing its version.
     virtual void writePage(Page& page) = 0;
+    // Writes `pages` (ascending page numbers) as writePage would; a file may send neighbours
+    // out together. Here one writePage each.
+    virtual void writePages(std::span<Page* const> pages);
     // The stored version of page `pageNo`; 0x7FFFFFFF when it cannot be read.
     virtual std::int32_t readPageVersion(PageNo pageNo) = 0;
 
@@ -169,6 +173,8 @@ private:
     // Dirty pages a session may hold before it writes added pages early (see addPage).
     std::size_t spillLimit() const;
     void spillAddedPages(SessionPages& own);
+    // Writes `pages` of the session's dirty set (ascending numbers) and moves them to the cache.
+    void writeOut(SessionPages& own, std::span<Page* const> pages);
     // Keeps the buffer of a page object about to be destroyed for reuse.
     void keepSpareBuffer(Page& page);
     // Back to a few dozen spare buffers once a session has committed or rolled back.
@@ -179,6 +185,7 @@ private:
     SortedPageList cache_;
     std::size_t pinnedCachedPages_ = 0;   // pins held on pages of the shared cache
     std::vector<std::vector<std::byte>> spareBuffers_;
+    std::vector<Page*> spillBatch_;
     std::map<std::int32_t, SessionPages> sessions_;   // entries stay until discardAllPages
     mutable std::int32_t lastSessionId_ = 0;
     mutable SessionPages* lastSession_ = nullptr;   // the entry findSessionPages found last

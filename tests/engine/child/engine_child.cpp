@@ -38,6 +38,13 @@ public:
             ::raise(SIGKILL);
         DiskPageManager::writePage(page);
     }
+
+    void writePages(std::span<engine::Page* const> pages) override
+    {
+        if (crashOnWrite)
+            ::raise(SIGKILL);
+        DiskPageManager::writePages(pages);
+    }
 };
 
 int holdLock(const std::string& file, std::int64_t offset)
