@@ -99,9 +99,9 @@ void BTree::insert(SearchKey& s, std::span<const std::byte> ref)
     leaves_.insert(path, s, ref);
 }
 
-void BTree::insertAt(const KeyPath& path, SearchKey& s, std::span<const std::byte> ref)
+void BTree::insertAt(const KeyPath& path, std::span<const std::byte> key, std::span<const std::byte> ref)
 {
-    leaves_.insertAtEntry(path, s.stored, ref);
+    leaves_.insertAtEntry(path, key, ref);
 }
 
 std::optional<KeyPath> BTree::find(SearchKey& s)

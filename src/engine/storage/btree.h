@@ -40,10 +40,10 @@ public:
     // The path insert() descends for `s`: the leaf entry it would go before. A lookup can
     // keep it and insert there later without a second descent.
     KeyPath insertionPath(SearchKey& s) { return descend(s); }
-    // Inserts the entry (s.stored, ref) at `path`, which insertionPath() gave for a key that
-    // orders like s against every entry, the tree unchanged since. No entry may equal s: the
-    // path's leaf entry is then the entry's place.
-    void insertAt(const KeyPath& path, SearchKey& s, std::span<const std::byte> ref);
+    // Inserts the entry (stored key `key`, ref) at `path`, which insertionPath() gave for a
+    // search key that orders like it against every entry, the tree unchanged since. No entry
+    // may equal it: the path's leaf entry is then the entry's place.
+    void insertAt(const KeyPath& path, std::span<const std::byte> key, std::span<const std::byte> ref);
     // Removes the entry equal to `s` (exactly, and by RowID when `s` carries one); false when
     // there is none.
     bool remove(SearchKey& s);

@@ -26,10 +26,15 @@ BTreePage BTreeContext::add(bool leaf) const
 int BTreeContext::compareEntry(SearchKey& s, const BTreePage& page, int i) const
 {
     if (!page.isLeaf())
-        return keys_.compare(s, page.key(i), nullptr, KeyMatch::Prefix);
-    const std::optional<RowId> row = keys_.rowIdOfRef(page.ref(i));
-    const int c = keys_.compare(s, page.key(i), row ? &*row : nullptr, KeyMatch::Exact);
-    if (c != 0 || !s.rowId || !row)
+        return keys_.compare(s, page.key(i), {}, KeyMatch::Prefix);
+    // The reference follows a key of up to a few hundred bytes, on another cache line: it is
+    // read only when the keys leave it to decide.
+    const std::span<const std::byte> ref = page.ref(i);
+    const int c = keys_.compare(s, page.key(i), ref, KeyMatch::Exact);
+    if (c != 0 || !s.rowId)
+        return c;
+    const std::optional<RowId> row = keys_.rowIdOfRef(ref);
+    if (!row)
         return c;
     return *s.rowId < *row ? -1 : (*s.rowId > *row ? 1 : 0);
 }

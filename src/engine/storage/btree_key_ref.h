@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/collation.h"
+#include "engine/core/inline_vector.h"
 #include "engine/storage/row_id.h"
 
 namespace engine {
@@ -15,6 +16,9 @@ namespace engine {
 // behind a truncated key part at the records themselves (record indexes).
 enum class KeyMatch { Prefix, Exact };
 
+// Bytes of a key, inside the search itself for the keys of nearly every index.
+using KeyBytes = InlineVector<std::byte, 256>;
+
 // What a search looks for. `stored` is the key in the tree's stored layout; the rest serves
 // record indexes: the full key of the search record (empty when not known), its RowID (used
 // to order equal keys, and to read the full key when `full` is empty), how many leading
@@ -22,12 +26,12 @@ enum class KeyMatch { Prefix, Exact };
 // `texts` holds the 8-bit text parts of `stored`, prepared by the key ref at the first
 // comparison; `stored` does not change once the key has been compared.
 struct SearchKey {
-    std::vector<std::byte> stored;
-    std::vector<std::byte> full;
+    KeyBytes stored;
+    KeyBytes full;
     std::optional<RowId> rowId;
     int columnCount = 0;
     bool partial = false;
-    std::vector<std::optional<PreparedText>> texts;
+    InlineVector<std::optional<PreparedText>, 2> texts;
 };
 
 // The key layout and order of one tree: the size of its stored keys and leaf references and
@@ -45,9 +49,9 @@ public:
     virtual bool truncatesKeys() const = 0;
 
     // Compares `s` with an entry key: negative, 0 or positive as s is below, equal to or above
-    // it. `entryRow` is the entry's RowID when known (leaf entries of record indexes); exact
-    // comparisons need it to look behind a truncated key. Does not break ties by RowID.
-    virtual int compare(SearchKey& s, std::span<const std::byte> entryKey, const RowId* entryRow,
+    // it. `entryRef` is the entry's leaf reference (empty for branch entries); exact
+    // comparisons read its RowID to look behind a truncated key. Does not break ties by RowID.
+    virtual int compare(SearchKey& s, std::span<const std::byte> entryKey, std::span<const std::byte> entryRef,
                         KeyMatch match) const = 0;
     // Compares two stored keys over all columns, prefix-wise (integrity checks).
     virtual int compareStored(std::span<const std::byte> a, std::span<const std::byte> b) const = 0;

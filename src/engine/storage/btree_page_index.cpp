@@ -92,7 +92,7 @@ void BTreePageIndex::add(std::int32_t pageNo, int delta)
     } else {
         if (memo_)
             memo_->entryAdded(pageNo, updated);
-        tree_.insertAt(path, s, valueRef(updated));
+        tree_.insertAt(path, s.stored, valueRef(updated));
     }
 }
 

@@ -28,7 +28,7 @@ void BTreeRecordIndex::empty() { tree_.empty(); }
 void BTreeRecordIndex::insertEntry(std::span<const std::byte> record, RowId row)
 {
     SearchKey s = keys_.searchKey(record, -1, false, row);
-    std::vector<std::byte> ref(RowId::kStoredSize);
+    std::array<std::byte, RowId::kStoredSize> ref{};
     row.write(ref);
     tree_.insert(s, ref);
 }
@@ -36,12 +36,12 @@ void BTreeRecordIndex::insertEntry(std::span<const std::byte> record, RowId row)
 void BTreeRecordIndex::insertEntryAt(const KeyPath& path, std::span<const std::byte> record, RowId row)
 {
     // The place is known: only the stored key is needed.
-    SearchKey s;
-    s.stored.resize(keys_.keySize());
-    keys_.buildStoredKey(record, s.stored);
+    KeyBytes stored;
+    stored.resize(keys_.keySize());
+    keys_.buildStoredKey(record, stored);
     std::array<std::byte, RowId::kStoredSize> ref{};
     row.write(ref);
-    tree_.insertAt(path, s, ref);
+    tree_.insertAt(path, stored, ref);
 }
 
 void BTreeRecordIndex::deleteEntry(std::span<const std::byte> record, RowId row)

@@ -15,7 +15,8 @@ SearchKey PageKeyRef::searchKey(std::int32_t pageNo)
 
 std::int32_t PageKeyRef::pageOf(std::span<const std::byte> key) { return readLe<std::int32_t>(key, 0); }
 
-int PageKeyRef::compare(SearchKey& s, std::span<const std::byte> entryKey, const RowId*, KeyMatch) const
+int PageKeyRef::compare(SearchKey& s, std::span<const std::byte> entryKey, std::span<const std::byte>,
+                        KeyMatch) const
 {
     return compareStored(s.stored, entryKey);
 }

@@ -18,7 +18,7 @@ public:
     std::uint16_t keySize() const override { return kKeySize; }
     std::uint16_t leafRefSize() const override { return kValueSize; }
     bool truncatesKeys() const override { return false; }
-    int compare(SearchKey& s, std::span<const std::byte> entryKey, const RowId* entryRow,
+    int compare(SearchKey& s, std::span<const std::byte> entryKey, std::span<const std::byte> entryRef,
                 KeyMatch match) const override;
     int compareStored(std::span<const std::byte> a, std::span<const std::byte> b) const override;
     std::optional<RowId> rowIdOfRef(std::span<const std::byte>) const override { return std::nullopt; }

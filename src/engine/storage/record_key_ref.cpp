@@ -46,7 +46,7 @@ RecordKeyRef::RecordKeyRef(const FieldDefs& fields, const IndexDef& index, std::
                            RecordSource* records)
     : records_(records)
 {
-    // Built for every index operation: no allocation beyond the column list.
+    // Built for every index operation: no allocation for indexes of up to four columns.
     const std::size_t nullFlags = (fields.size() + 7) / 8;
     const auto offsetOf = [&](std::size_t fieldNo) {
         std::size_t offset = nullFlags;
@@ -57,7 +57,6 @@ RecordKeyRef::RecordKeyRef(const FieldDefs& fields, const IndexDef& index, std::
     recordSize_ = offsetOf(fields.size());
 
     std::size_t stored = 0;
-    columns_.reserve(index.columns.size());
     for (const IndexColumn& ic : index.columns) {
         const int fieldNo = fields.indexOf(ic.fieldName);
         if (fieldNo < 0)
@@ -198,7 +197,7 @@ int RecordKeyRef::compareStored(std::span<const std::byte> a, std::span<const st
     return 0;
 }
 
-int RecordKeyRef::compare(SearchKey& s, std::span<const std::byte> entryKey, const RowId* entryRow,
+int RecordKeyRef::compare(SearchKey& s, std::span<const std::byte> entryKey, std::span<const std::byte> entryRef,
                           KeyMatch match) const
 {
     const int n = std::min(s.columnCount, columnCount());
@@ -212,6 +211,7 @@ int RecordKeyRef::compare(SearchKey& s, std::span<const std::byte> entryKey, con
         if (match == KeyMatch::Prefix)
             return 0;
         // Equal prefixes may hide a difference only when the search value fills its prefix.
+        const std::optional<RowId> entryRow = entryRef.empty() ? std::nullopt : rowIdOfRef(entryRef);
         const std::span<const std::byte> full = searchFullKey(s);
         if (!entryRow || full.empty()
             || keyTextLength(c.type, full.subspan(c.fullOffset + 1, c.valueSize)) < c.storedValueSize - 2)
@@ -228,7 +228,7 @@ std::span<const std::byte> RecordKeyRef::searchFullKey(SearchKey& s) const
     return s.full;
 }
 
-std::span<const std::byte> RecordKeyRef::readFullKey(RowId row, std::vector<std::byte>& key) const
+std::span<const std::byte> RecordKeyRef::readFullKey(RowId row, KeyBytes& key) const
 {
     recordBuffer_.resize(recordSize_);
     if (!records_ || !records_->readRecord(row, recordBuffer_))

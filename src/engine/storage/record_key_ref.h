@@ -53,7 +53,7 @@ public:
     std::uint16_t leafRefSize() const override { return RowId::kStoredSize; }
     bool truncatesKeys() const override { return truncates_; }
     // Throws "Cannot retrieve record for index" when an exact comparison cannot read a record.
-    int compare(SearchKey& s, std::span<const std::byte> entryKey, const RowId* entryRow,
+    int compare(SearchKey& s, std::span<const std::byte> entryKey, std::span<const std::byte> entryRef,
                 KeyMatch match) const override;
     int compareStored(std::span<const std::byte> a, std::span<const std::byte> b) const override;
     std::optional<RowId> rowIdOfRef(std::span<const std::byte> ref) const override { return RowId::read(ref); }
@@ -82,16 +82,16 @@ private:
     int compareSearchPart(std::size_t column, SearchKey& s, std::span<const std::byte> entryPart) const;
     // The full key of the search record (read through its RowID when not given).
     std::span<const std::byte> searchFullKey(SearchKey& s) const;
-    std::span<const std::byte> readFullKey(RowId row, std::vector<std::byte>& key) const;
+    std::span<const std::byte> readFullKey(RowId row, KeyBytes& key) const;
 
-    std::vector<Column> columns_;
+    InlineVector<Column, 4> columns_;
     std::uint16_t keySize_ = 0;
     std::size_t fullKeySize_ = 0;
     std::size_t recordSize_ = 0;
     bool truncates_ = false;
     RecordSource* records_;
     mutable std::vector<std::byte> recordBuffer_;
-    mutable std::vector<std::byte> entryFullKey_;
+    mutable KeyBytes entryFullKey_;
 };
 
 } // namespace engine

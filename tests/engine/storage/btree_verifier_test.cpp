@@ -1,5 +1,6 @@
 #include "engine/storage/btree_verifier.h"
 
+#include <array>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -167,7 +168,9 @@ TEST(BTreeVerifier, RandomInsertsAndDeletesKeepTheTreeSound)
             SearchKey s = keys.searchKey(f.records.rows[a], -1, false, std::nullopt);
             std::vector<std::byte> stored(keys.keySize());
             keys.buildStoredKey(f.records.rows[b], stored);
-            const int c = keys.compare(s, stored, &b, KeyMatch::Exact);
+            std::array<std::byte, RowId::kStoredSize> ref{};
+            b.write(ref);
+            const int c = keys.compare(s, stored, ref, KeyMatch::Exact);
             return c != 0 ? c < 0 : a < b;
         });
         EXPECT_EQ(f.rowsInOrder(), expected);
