@@ -58,8 +58,11 @@ void PpmdModel::restart()
         context = child;
         state = one;
     }
-    // Coding starts one order below the top, as if the data followed zero bytes.
-    minContext_ = maxContext_ = suffix(context);
+    // Coding starts one order below the top, as if the data followed zero bytes. The top
+    // context is only a placeholder: the first update gives it the first symbol of the data.
+    emptyTop_ = context;
+    maxContext_ = context;
+    minContext_ = suffix(context);
     orderFall_ = 1;
     foundState_ = numStats(minContext_) == 1 ? oneState(minContext_) : stats(minContext_);
 }
@@ -274,6 +277,15 @@ void PpmdModel::updateModel()
     const std::uint32_t ns = static_cast<std::uint32_t>(numStats(minContext_));
     const std::uint32_t s0 = summFreq(minContext_) - ns - static_cast<std::uint32_t>(freq(foundState_) - 1);
     for (Ref c = maxContext_; c != minContext_; c = suffix(c)) {
+        if (c == emptyTop_) {
+            // The placeholder takes the symbol as its only one, with the lowest count.
+            const Ref one = oneState(c);
+            setSymbol(one, fsym);
+            setFreq(one, 1);
+            setSuccessor(one, newSuccessor);
+            emptyTop_ = 0;
+            continue;
+        }
         const int ns1 = numStats(c);
         if (ns1 != 1) {
             if ((ns1 & 1) == 0) {

@@ -100,6 +100,7 @@ private:
     Ref minContext_ = 0;
     Ref maxContext_ = 0;
     Ref foundState_ = 0;
+    Ref emptyTop_ = 0;   // the top context of a fresh model until the first symbol fills it
     int orderFall_ = 0;
     int numMasked_ = 0;
     int prevSuccess_ = 0;
